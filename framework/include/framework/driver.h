@@ -38,3 +38,11 @@ int AlgMain(int argc, char** argv);
 
 // True in work modes 1, 4 and 300, where job data moves over the PC link.
 bool RemoteMode();
+
+// Sets WorkMode, WriteBack and HwVersion from the joined tag argument.
+void ApplyTags(const char* tags);
+// The operation an argument or AUTO-sequence character names: '0'-'9' and decimal text give
+// their number, one letter 'A'-'F'/'a'-'f' gives 10 to 15; -1 for any other first character.
+int OpNumber(const char* text);
+// Records in OpTable before "$".
+int OpCount();

@@ -108,3 +108,5 @@ extern int PrjFd;
 
 int InitAlg();
 void LoadParams();
+// A project name that stays one file name under "/tmp/mmc" (no "/", no "..", not empty).
+bool SafeProjectName(const char* name);
