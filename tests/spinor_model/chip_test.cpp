@@ -1,0 +1,308 @@
+#include "chip.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace spinor {
+namespace {
+
+struct Rig {
+    explicit Rig(const char* presetName, Faults faults = {})
+        : preset(*FindPreset(presetName)),
+          array(preset.size, 0xFF),
+          nv(std::make_unique<NvRegisters>()),
+          chip(
+              preset, array, *nv, [this] { return now; }, faults) {
+        chip.PowerUp();
+    }
+    // One chip-select cycle; the bytes clocked out.
+    std::vector<uint8_t> Frame(std::initializer_list<uint8_t> bytes, size_t readCount = 0) {
+        std::vector<uint8_t> out;
+        chip.Select();
+        for (uint8_t b : bytes) out.push_back(chip.Transfer(b));
+        for (size_t i = 0; i < readCount; ++i) out.push_back(chip.Transfer(0xFF));
+        chip.Deselect();
+        return out;
+    }
+    std::vector<uint8_t> Read(std::initializer_list<uint8_t> head, size_t count) {
+        auto out = Frame(head, count);
+        return {out.end() - static_cast<long>(count), out.end()};
+    }
+    void Wren() { Frame({0x06}); }
+    void Program4(uint32_t a, std::vector<uint8_t> data) {
+        Wren();
+        chip.Select();
+        for (uint8_t b :
+             {uint8_t{0x12}, uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)}) {
+            chip.Transfer(b);
+        }
+        for (uint8_t b : data) chip.Transfer(b);
+        chip.Deselect();
+        now += 10'000'000;
+    }
+    void PowerCycle() {
+        chip.PowerDown();
+        chip.PowerUp();
+    }
+
+    const Preset& preset;
+    std::vector<uint8_t> array;
+    std::unique_ptr<NvRegisters> nv;
+    uint64_t now = 0;
+    Chip chip;
+};
+
+TEST(SpiNorChip, AnswersEachIdForm) {
+    struct Case {
+        const char* preset;
+        std::vector<uint8_t> jedec, rems, remsSwapped;
+        uint8_t res;
+    };
+    const Case cases[] = {
+        {"hybrid32m_bottom",
+         {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80, 0x00},
+         {0x01, 0x18},
+         {0x18, 0x01},
+         0x18},
+        {"uniform16m", {0xEF, 0x40, 0x18, 0x00}, {0xEF, 0x17}, {0x17, 0xEF}, 0x17},
+        {"rems2m_otp", {0xC2, 0x20, 0x15, 0x00}, {0xC2, 0x14}, {0x14, 0xC2}, 0x14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        Rig rig(c.preset);
+        EXPECT_EQ(rig.Read({0x9F}, c.jedec.size()), c.jedec);
+        EXPECT_EQ(rig.Read({0x90, 0, 0, 0}, 2), c.rems);
+        EXPECT_EQ(rig.Read({0x90, 0, 0, 1}, 2), c.remsSwapped);
+        EXPECT_EQ(rig.Read({0xAB, 0, 0, 0}, 2), (std::vector<uint8_t>{c.res, c.res}));
+    }
+}
+
+TEST(SpiNorChip, ProgramNeedsWriteEnableOnlyClearsBitsAndWrapsInItsPage) {
+    Rig rig("uniform16m");
+    rig.Frame({0x02, 0x00, 0x10, 0x00, 0x12});  // no write enable: ignored
+    EXPECT_EQ(rig.array[0x1000], 0xFF);
+
+    rig.Wren();
+    EXPECT_EQ(rig.Read({0x05}, 1)[0] & 0x02, 0x02);
+    rig.Frame({0x02, 0x00, 0x10, 0xFE, 0xF0, 0x0F, 0x55});  // starts 2 bytes before page end
+    EXPECT_EQ(rig.Read({0x05}, 1)[0], 0x01) << "busy, latch cleared";
+    rig.now += rig.preset.pageProgramNs;
+    EXPECT_EQ(rig.Read({0x05}, 1)[0], 0x00);
+    EXPECT_EQ(rig.array[0x10FE], 0xF0);
+    EXPECT_EQ(rig.array[0x10FF], 0x0F);
+    EXPECT_EQ(rig.array[0x1000], 0x55) << "third byte wrapped to the page start";
+    EXPECT_EQ(rig.array[0x1100], 0xFF);
+
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x10, 0xFE, 0x0F});
+    rig.now += rig.preset.pageProgramNs;
+    EXPECT_EQ(rig.array[0x10FE], 0x00) << "programming ANDs with the old byte";
+}
+
+TEST(SpiNorChip, BusyChipTakesOnlyStatusReads) {
+    Rig rig("uniform16m");
+    rig.array[0x20] = 0x00;
+    rig.Wren();
+    rig.Frame({0x20, 0x00, 0x00, 0x00});  // 4-KiB erase
+    EXPECT_EQ(rig.array[0x20], 0xFF);
+    rig.Wren();
+    EXPECT_FALSE(rig.chip.WriteEnabled()) << "write enable ignored while busy";
+    EXPECT_EQ(rig.Read({0x9F}, 1)[0], 0xFF) << "ID read ignored while busy";
+    rig.now += rig.preset.subsectorEraseNs - 1;
+    EXPECT_TRUE(rig.chip.Busy());
+    rig.now += 1;
+    EXPECT_FALSE(rig.chip.Busy());
+    EXPECT_EQ(rig.Read({0x9F}, 1)[0], 0xEF);
+}
+
+TEST(SpiNorChip, AddressFormsAndBankRegister) {
+    Rig rig("hybrid32m_wrap");
+    rig.chip.PowerUp();
+    rig.array[0x0000010] = 0x10;
+    rig.array[0x1000010] = 0x11;
+    EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0x10);
+    EXPECT_EQ(rig.Read({0x13, 0x01, 0x00, 0x00, 0x10}, 1)[0], 0x11);
+    EXPECT_EQ(rig.Read({0x0C, 0x01, 0x00, 0x00, 0x10, 0x00}, 1)[0], 0x11) << "fast read dummy";
+    rig.Frame({0x17, 0x01});  // bank register: upper 16 MiB
+    EXPECT_EQ(rig.Read({0x16}, 1)[0], 0x01);
+    EXPECT_EQ(rig.Read({0x0B, 0x00, 0x00, 0x10, 0x00}, 1)[0], 0x11);
+    rig.Frame({0x17, 0x00});
+    rig.Frame({0xB7});
+    EXPECT_TRUE(rig.chip.FourByteMode());
+    EXPECT_EQ(rig.Read({0x03, 0x01, 0x00, 0x00, 0x10}, 1)[0], 0x11);
+    rig.Frame({0xE9});
+    EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0x10);
+}
+
+TEST(SpiNorChip, ThreeByteReadPastSixteenMiBFollowsThePreset) {
+    struct Case {
+        const char* preset;
+        uint8_t expected;
+    };
+    for (const Case& c : {Case{"hybrid32m_bottom", 0xB1}, Case{"hybrid32m_wrap", 0xA0}}) {
+        SCOPED_TRACE(c.preset);
+        Rig rig(c.preset);
+        rig.array[0x0000000] = 0xA0;
+        rig.array[0x0FFFFFF] = 0xAF;
+        rig.array[0x1000000] = 0xB1;
+        auto out = rig.Read({0x0B, 0xFF, 0xFF, 0xFF, 0x00}, 2);
+        EXPECT_EQ(out[0], 0xAF);
+        EXPECT_EQ(out[1], c.expected);
+    }
+}
+
+TEST(SpiNorChip, DybProtectsUntilUnprotectedPerUnitOfTheHybridLayout) {
+    Rig rig("hybrid32m_bottom");
+    EXPECT_EQ(rig.Read({0xE0, 0, 0, 0, 0}, 1)[0], 0x00) << "power-up default: protected";
+    rig.Program4(0x2000, {0x12});
+    EXPECT_EQ(rig.array[0x2000], 0xFF);
+
+    // Unprotect the bottom 4-KiB unit at 0x2000 only: its neighbours stay protected.
+    rig.Wren();
+    rig.Frame({0xE1, 0x00, 0x00, 0x20, 0x00, 0xFF});
+    EXPECT_EQ(rig.Read({0xE0, 0, 0, 0x20, 0}, 1)[0], 0xFF);
+    EXPECT_EQ(rig.Read({0xE0, 0, 0, 0x30, 0}, 1)[0], 0x00);
+    rig.Program4(0x2000, {0x12});
+    rig.Program4(0x3000, {0x13});
+    EXPECT_EQ(rig.array[0x2000], 0x12);
+    EXPECT_EQ(rig.array[0x3000], 0xFF);
+
+    // Above the split sectors a unit is a whole 64-KiB sector.
+    rig.Wren();
+    rig.Frame({0xE1, 0x00, 0x05, 0x00, 0x00, 0xFF});
+    EXPECT_EQ(rig.Read({0xE0, 0, 0x05, 0xF0, 0}, 1)[0], 0xFF);
+
+    rig.Wren();
+    rig.Frame({0xC7});
+    EXPECT_FALSE(rig.chip.Busy()) << "chip erase refused while any unit is protected";
+    EXPECT_EQ(rig.array[0x2000], 0x12);
+}
+
+TEST(SpiNorChip, TopHybridSplitsTheLastTwoSectors) {
+    Rig rig("hybrid32m_top_p512");
+    const uint32_t top = rig.preset.size - 2 * kSector;
+    rig.Wren();
+    rig.Frame({0xE1, uint8_t(top >> 24), uint8_t(top >> 16), 0x00, 0x00, 0xFF});
+    EXPECT_FALSE(rig.chip.Protected(top));
+    EXPECT_TRUE(rig.chip.Protected(top + kSubsector));
+    rig.Wren();
+    rig.Frame({0xE1, 0x00, 0x00, 0x00, 0x00, 0xFF});
+    EXPECT_FALSE(rig.chip.Protected(kSector - 1)) << "bottom sector is one unit here";
+}
+
+TEST(SpiNorChip, BlockProtectBitsGuardTheTopAndRefuseChipErase) {
+    Rig rig("uniform16m");
+    rig.Wren();
+    rig.Frame({0x01, 0x18});  // BP = 6: the upper half
+    rig.now += rig.preset.statusWriteNs;
+    EXPECT_EQ(rig.Read({0x05}, 1)[0], 0x18);
+    EXPECT_TRUE(rig.chip.Protected(8 * kMiB));
+    EXPECT_FALSE(rig.chip.Protected(8 * kMiB - 1));
+    rig.Wren();
+    rig.Frame({0xC7});
+    EXPECT_FALSE(rig.chip.Busy());
+
+    rig.Wren();
+    rig.Frame({0x01, 0x38, 0x00});  // TB set: the lower half
+    rig.now += rig.preset.statusWriteNs;
+    EXPECT_TRUE(rig.chip.Protected(0));
+    EXPECT_FALSE(rig.chip.Protected(8 * kMiB));
+    rig.Wren();
+    rig.Frame({0x01, 0x00, 0x00});
+    rig.now += rig.preset.statusWriteNs;
+    rig.array[5] = 0;
+    rig.Wren();
+    rig.Frame({0xC7});
+    EXPECT_TRUE(rig.chip.Busy());
+    EXPECT_EQ(rig.array[5], 0xFF);
+}
+
+TEST(SpiNorChip, PowerCycleResetsVolatileStateOnly) {
+    Rig rig("hybrid32m_bottom");
+    rig.Wren();
+    rig.Frame({0xE1, 0x00, 0x01, 0x00, 0x00, 0xFF});  // sector 1's first sub-sector
+    rig.Program4(0x10000, {0x42});
+    rig.Wren();
+    rig.Frame({0x01, 0x00, 0x02});  // SR2 bit 1
+    rig.now += rig.preset.statusWriteNs;
+    rig.Frame({0x17, 0x01});
+    rig.Frame({0xB7});
+    rig.Wren();
+
+    rig.PowerCycle();
+    EXPECT_FALSE(rig.chip.WriteEnabled());
+    EXPECT_FALSE(rig.chip.FourByteMode());
+    EXPECT_EQ(rig.chip.Bank(), 0);
+    EXPECT_TRUE(rig.chip.Protected(0x10000)) << "DYB back to its power-up default";
+    EXPECT_EQ(rig.array[0x10000], 0x42);
+    EXPECT_EQ(rig.Read({0x35}, 1)[0], 0x02);
+}
+
+TEST(SpiNorChip, UnknownCommandsAndDeselectedChipChangeNothing) {
+    Rig rig("uniform16m");
+    rig.Wren();
+    for (uint8_t op : {0x00, 0x11, 0x3D, 0xA5, 0xFF}) {
+        auto out = rig.Frame({op, 0x00, 0x00, 0x00}, 4);
+        for (uint8_t b : out) EXPECT_EQ(b, 0xFF);
+    }
+    EXPECT_TRUE(rig.chip.WriteEnabled());
+    EXPECT_EQ(rig.chip.Transfer(0x9F), 0xFF) << "no chip select, no answer";
+    rig.chip.PowerDown();
+    EXPECT_EQ(rig.Read({0x9F}, 1)[0], 0xFF);
+}
+
+TEST(SpiNorChip, SecurityRegistersAndSecuredOtp) {
+    {
+        Rig rig("uniform16m");
+        rig.Wren();
+        rig.Frame({0x42, 0x00, 0x00, 0x10, 0xA1, 0xA2});
+        rig.now += rig.preset.pageProgramNs;
+        EXPECT_EQ(rig.Read({0x4B, 0x00, 0x00, 0x10, 0x00}, 3),
+                  (std::vector<uint8_t>{0xA1, 0xA2, 0xFF}));
+        EXPECT_EQ(rig.array[0x10], 0xFF);
+    }
+    {
+        Rig rig("bank64m_otp");
+        rig.Frame({0xB1});
+        rig.Wren();
+        rig.Frame({0x02, 0x00, 0x01, 0x00, 0x5A});
+        rig.now += rig.preset.pageProgramNs;
+        EXPECT_EQ(rig.Read({0x0B, 0x00, 0x01, 0x00, 0x00}, 1)[0], 0x5A);
+        rig.Frame({0xC1});
+        EXPECT_EQ(rig.array[0x100], 0xFF);
+        EXPECT_EQ(rig.nv->securedOtp[0x100], 0x5A);
+        rig.Wren();
+        rig.Frame({0x2F});
+        EXPECT_EQ(rig.Read({0x2B}, 1)[0] & 0x02, 0x02);
+        rig.Frame({0xB1});
+        rig.Wren();
+        rig.Frame({0x02, 0x00, 0x00, 0x00, 0x00});
+        rig.now += rig.preset.pageProgramNs;
+        EXPECT_EQ(rig.nv->securedOtp[0], 0xFF) << "locked secured OTP stays as it is";
+    }
+}
+
+TEST(SpiNorChip, StuckFaultKeepsTheBusyBit) {
+    Rig rig("uniform16m", Faults{.stuckAfterProgram = true});
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x00, 0x00, 0x00});
+    rig.now += 1'000'000'000'000ull;
+    EXPECT_EQ(rig.Read({0x05}, 1)[0] & 0x01, 0x01);
+}
+
+TEST(SpiNorChip, GlobalUnlockOpensPowerUpLockedBlocks) {
+    Rig rig("globallock4m");
+    EXPECT_TRUE(rig.chip.Protected(0));
+    rig.Frame({0x98});
+    EXPECT_TRUE(rig.chip.Protected(0)) << "needs write enable";
+    rig.Wren();
+    rig.Frame({0x98});
+    EXPECT_FALSE(rig.chip.Protected(0));
+    EXPECT_FALSE(rig.chip.Protected(rig.preset.size - 1));
+}
+
+}  // namespace
+}  // namespace spinor
