@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #pragma pack(push, 1)
 struct SysSetting {
@@ -27,6 +28,19 @@ extern int BoardSerial;
 extern char BoardDate[7];
 extern int SdLocked;
 extern int SdBlocks;
+
+// The control program's job context, dropped by ResetJob.
+constexpr int kOpListSize = 32;
+constexpr int kOpNameSize = 32;
+constexpr int kFailLineSize = 40;
+extern char OpList[kOpListSize][kOpNameSize];  // "AUTO" and the ParamBlock's names, upper-cased
+extern int OpListCount;
+extern char FailLine[kFailLineSize];  // first line of "/tmp/failinfo" of the last job
+extern int ParChanged;                // 1: the next run reloads "/tmp/par" and rebuilds OpList
+extern int LastResult;                // 0 failed, 1 succeeded, 2 cancelled
+extern int PrjKeyOk;                  // the selected project has no key or its key was entered
+extern int SnValueOffset;             // serial-number value offset of the selected project
+extern FILE* PrjFile;                 // the project file a selection keeps open
 
 int InitSysFiles();
 void ResetJob();

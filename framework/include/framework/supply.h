@@ -2,6 +2,8 @@
 // of the Agilent DLL mode, and the over-current interrupt.
 #pragma once
 
+extern int IrqFd;  // "/dev/Irq19", opened by InitOverCurrentIrq
+
 void PowerSwitch(int channel, int on);
 void SetLevel(int channel, int level);
 void DacWrite(int channel, int level);
