@@ -6,22 +6,27 @@
 // libraries are linked whole, so every model is present in every board program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace sim {
 
 // ---- Virtual clock (per process) --------------------------------------------------------
 uint64_t NowNs();
 void AdvanceNs(uint64_t ns);
-constexpr uint64_t kAccessNs = 100;   // one register access
-constexpr uint64_t kUnitNs = 833;     // one DelayUs unit (1.2 units make a microsecond)
-constexpr uint64_t kStepNs = 76;      // one empty loop step (a unit is 11 steps)
+constexpr uint64_t kAccessNs = 100;  // one register access
+constexpr uint64_t kUnitNs = 833;    // one DelayUs unit (1.2 units make a microsecond)
+constexpr uint64_t kStepNs = 76;     // one empty loop step (a unit is 11 steps)
+// What plat::BusyUnits and plat::SpinSteps were asked for so far in this process (for tests
+// of the delay formulas).
+uint64_t BusyUnitCount();
+uint64_t SpinStepCount();
 
 // ---- Sandbox and board description ------------------------------------------------------
 // The sandbox root ($BOARD_SIM_ROOT) and a path inside it for a board path or a sim-private
@@ -31,6 +36,8 @@ std::string InSandbox(const std::string& boardPath);
 // The board description "$ROOT/.board/board.conf": lines "key = value", '#' comments.
 std::string BoardParam(const std::string& key, const std::string& fallback = "");
 long BoardParamInt(const std::string& key, long fallback = 0);
+// The exit status of a process that ran the shell command "reboot".
+constexpr int kRebootExitStatus = 222;
 
 // A file-backed mapping under "$ROOT/.board/" shared by every process of the board (and kept
 // from one process to the next); created with size bytes of fill when new or of another size.
@@ -55,7 +62,7 @@ enum Port : int { PA, PB, PC, PD, PE, PF, PG, PH, kPortCount };
 // A model attached to the SoC's port lines: it sees the board's outputs change and drives
 // the lines it owns back. Both hooks run inside the accessing process.
 class GpioDevice {
-public:
+  public:
     virtual ~GpioDevice() = default;
     // After a write to a port's CON, DAT or UP register.
     virtual void OnPortChange(Port port) {}
@@ -73,7 +80,7 @@ bool PullupOn(Port port, int bit);
 
 // ---- Register windows and device nodes owned by models ----------------------------------
 class WindowModel {
-public:
+  public:
     virtual ~WindowModel() = default;
     virtual uint32_t Read(uint32_t off, int width) = 0;
     virtual void Write(uint32_t off, uint32_t value, int width) = 0;
@@ -85,7 +92,7 @@ using WindowFactory = std::function<std::unique_ptr<WindowModel>()>;
 void RegisterWindow(uint32_t physBase, WindowFactory factory);
 
 class NodeModel {
-public:
+  public:
     virtual ~NodeModel() = default;
     virtual ssize_t Read(void* buf, size_t count);
     virtual ssize_t Write(const void* buf, size_t count);
@@ -102,7 +109,7 @@ void RegisterNode(const std::string& boardPath, NodeFactory factory);
 // in a header of the sim's own (see sim/README.md); the seam instantiates the named engine
 // in each process on the first engine-window access after configuration.
 class FpgaEngine {
-public:
+  public:
     virtual ~FpgaEngine() = default;
     virtual uint8_t Read(uint32_t off) = 0;
     virtual void Write(uint32_t off, uint8_t value) = 0;
@@ -114,13 +121,17 @@ std::string FpgaEngineName();
 // Set by the configuration model when an image was taken ("" when the FPGA is unconfigured).
 void SetFpgaEngineName(const std::string& name);
 uint8_t FpgaCtlByte(uint32_t off);
+// Called in the writing process after each byte written to the control window (the supply
+// switch of channel 2, the over-current pulse).
+using FpgaCtlObserver = std::function<void(uint32_t off, uint8_t value)>;
+void ObserveFpgaCtl(FpgaCtlObserver observer);
 
 // ---- Target chip in the socket ----------------------------------------------------------
 // The board description's "target" names the model; "target.*" keys are its parameters.
 // A target model implements whatever link interfaces it speaks (defined beside the engine
 // or controller that drives it) and finds its peer with dynamic_cast on SocketTarget().
 class Target {
-public:
+  public:
     virtual ~Target() = default;
 };
 using TargetFactory = std::function<std::unique_ptr<Target>()>;
@@ -140,5 +151,4 @@ void TraceLevel(const std::string& line, int level);
 
 #define SIM_CONCAT2(a, b) a##b
 #define SIM_CONCAT(a, b) SIM_CONCAT2(a, b)
-#define SIM_REGISTER(expr) \
-    static const bool SIM_CONCAT(sim_registered_, __LINE__) = ((expr), true)
+#define SIM_REGISTER(expr) static const bool SIM_CONCAT(sim_registered_, __LINE__) = ((expr), true)

@@ -1,0 +1,209 @@
+#include "sandbox.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "sim.h"
+
+namespace sim {
+namespace {
+
+std::vector<std::string> SplitComponents(const std::string& path, bool& escaped) {
+    std::vector<std::string> parts;
+    escaped = false;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (part == "..") {
+            if (parts.empty()) {
+                escaped = true;
+                return {};
+            }
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    return parts;
+}
+
+bool Exists(const std::string& hostPath) {
+    return access(hostPath.c_str(), F_OK) == 0;
+}
+
+// The entry of dir whose name equals name ignoring case, or name itself when none does.
+std::string MatchIgnoringCase(const std::string& dir, const std::string& name) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return name;
+    std::string found = name;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string MapBoardPath(const std::string& root, const std::string& boardPath) {
+    bool escaped = false;
+    std::vector<std::string> parts = SplitComponents(boardPath, escaped);
+    if (escaped) return "";
+    std::string host = root;
+    bool onCard = parts.size() >= 2 && parts[0] == "tmp" && parts[1] == "mmc";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string next = host + "/" + parts[i];
+        if (onCard && i >= 2 && !Exists(next))
+            next = host + "/" + MatchIgnoringCase(host, parts[i]);
+        host = std::move(next);
+    }
+    return parts.empty() ? root + "/" : host;
+}
+
+std::string NormalizeBoardPath(const std::string& boardPath) {
+    bool escaped = false;
+    std::vector<std::string> parts = SplitComponents(boardPath, escaped);
+    if (escaped) return "";
+    std::string path;
+    for (const std::string& p : parts) path += "/" + p;
+    return path.empty() ? "/" : path;
+}
+
+std::string BoardDir(const std::string& root) {
+    std::string dir = root + "/.board";
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) Fatal("cannot make " + dir);
+    return dir;
+}
+
+void Fatal(const std::string& message) {
+    std::string line = "simulated board: " + message + "\n";
+    (void)!write(2, line.data(), line.size());
+    _exit(125);
+}
+
+std::span<uint8_t> MapFileShared(const std::string& hostPath, size_t size, uint8_t fill,
+                                 const MapInit& init) {
+    int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) Fatal("cannot open " + hostPath + ": " + strerror(errno));
+    flock(fd, LOCK_EX);
+    struct stat st {};
+    fstat(fd, &st);
+    bool fresh = static_cast<size_t>(st.st_size) != size;
+    if (fresh && ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0)
+        Fatal("cannot size " + hostPath);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) Fatal("cannot map " + hostPath + ": " + strerror(errno));
+    std::span<uint8_t> bytes(static_cast<uint8_t*>(p), size);
+    if (fresh && fill != 0) memset(p, fill, size);
+    if (init) init(bytes, fresh);
+    flock(fd, LOCK_UN);
+    close(fd);
+    return bytes;
+}
+
+void AppendBoardLog(const std::string& name, const std::string& line) {
+    std::string path = BoardDir(Root()) + "/" + name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::string text = line + "\n";
+    (void)!write(fd, text.data(), text.size());
+    close(fd);
+}
+
+// ---- sim.h --------------------------------------------------------------------------------
+
+const std::string& Root() {
+    static const std::string root = [] {
+        const char* env = getenv("BOARD_SIM_ROOT");
+        if (!env || !*env)
+            Fatal(
+                "BOARD_SIM_ROOT is not set; point it at the sandbox directory that stands in "
+                "for the board's \"/\"");
+        std::string r = env;
+        while (r.size() > 1 && r.back() == '/') r.pop_back();
+        struct stat st {};
+        if (stat(r.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            Fatal("BOARD_SIM_ROOT " + r + " is not a directory");
+        return r;
+    }();
+    return root;
+}
+
+std::string InSandbox(const std::string& boardPath) {
+    return MapBoardPath(Root(), boardPath);
+}
+
+namespace {
+struct BoardConf {
+    std::mutex lock;
+    std::map<std::string, std::string> values;
+    timespec mtime{};
+    bool loaded = false;
+};
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+}  // namespace
+
+std::string BoardParam(const std::string& key, const std::string& fallback) {
+    static BoardConf conf;
+    std::lock_guard guard(conf.lock);
+    std::string path = Root() + "/.board/board.conf";
+    struct stat st {};
+    bool present = stat(path.c_str(), &st) == 0;
+    if (!conf.loaded || !present || st.st_mtim.tv_sec != conf.mtime.tv_sec ||
+        st.st_mtim.tv_nsec != conf.mtime.tv_nsec) {
+        conf.values.clear();
+        conf.mtime = present ? st.st_mtim : timespec{};
+        conf.loaded = true;
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t hash = line.find('#');
+            if (hash != std::string::npos) line.resize(hash);
+            size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            std::string k = Trim(line.substr(0, eq));
+            if (!k.empty()) conf.values[k] = Trim(line.substr(eq + 1));
+        }
+    }
+    auto it = conf.values.find(key);
+    return it == conf.values.end() ? fallback : it->second;
+}
+
+long BoardParamInt(const std::string& key, long fallback) {
+    std::string v = BoardParam(key);
+    if (v.empty()) return fallback;
+    char* end = nullptr;
+    long n = strtol(v.c_str(), &end, 0);
+    return (end && *end == '\0') ? n : fallback;
+}
+
+std::span<uint8_t> MapShared(const std::string& name, size_t size, uint8_t fill) {
+    return MapFileShared(BoardDir(Root()) + "/" + name, size, fill);
+}
+
+}  // namespace sim

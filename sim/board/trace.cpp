@@ -1,0 +1,162 @@
+// VCD traces in virtual time. Each process that changes a traced line writes its own file, the
+// board's "trace.file" with the process id before the extension ("/tmp/t.vcd" becomes
+// "$ROOT/tmp/t.<pid>.vcd"), made on the first change, as two processes cannot share one VCD.
+#include "trace.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "sim.h"
+
+namespace sim {
+namespace {
+
+struct Tracer {
+    std::vector<std::string> names;
+    std::vector<int> levels;  // -1 not yet known
+    uint32_t portMask[kPortCount] = {};
+    int portLine[kPortCount][32];
+    FILE* out = nullptr;
+    uint64_t lastTime = ~0ull;
+    std::mutex lock;
+
+    Tracer() {
+        for (auto& port : portLine)
+            for (int& l : port) l = -1;
+        std::string list = BoardParam("trace.lines");
+        size_t i = 0;
+        while (i < list.size()) {
+            size_t j = list.find(',', i);
+            if (j == std::string::npos) j = list.size();
+            std::string name = list.substr(i, j - i);
+            while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+            while (!name.empty() && name.back() == ' ') name.pop_back();
+            if (!name.empty()) Add(name);
+            i = j + 1;
+        }
+        if (!names.empty()) atexit([] { FlushTrace(); });
+    }
+
+    void Add(const std::string& name) {
+        int index = static_cast<int>(names.size());
+        names.push_back(name);
+        levels.push_back(-1);
+        // GPIO lines: "GP" port letter and bit number.
+        if (name.size() >= 4 && name[0] == 'G' && name[1] == 'P' && name[2] >= 'A' &&
+            name[2] <= 'H') {
+            char* end = nullptr;
+            long bit = strtol(name.c_str() + 3, &end, 10);
+            if (*end == '\0' && bit >= 0 && bit < 32) {
+                int port = name[2] - 'A';
+                portMask[port] |= 1u << bit;
+                portLine[port][bit] = index;
+            }
+        }
+    }
+
+    int Find(const std::string& name) const {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return static_cast<int>(i);
+        return -1;
+    }
+
+    static std::string Id(size_t index) {
+        std::string id;
+        do {
+            id += static_cast<char>('!' + index % 94);
+            index /= 94;
+        } while (index);
+        return id;
+    }
+
+    bool Open() {
+        std::string path = TraceFilePath();
+        if (path.empty()) return false;
+        out = fopen(path.c_str(), "w");
+        if (!out) return false;
+        fprintf(out, "$timescale 1 ns $end\n$scope module board $end\n");
+        for (size_t i = 0; i < names.size(); ++i)
+            fprintf(out, "$var wire 1 %s %s $end\n", Id(i).c_str(), names[i].c_str());
+        fprintf(out, "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
+        for (size_t i = 0; i < names.size(); ++i)
+            fprintf(out, "%d%s\n", levels[i] > 0 ? 1 : 0, Id(i).c_str());
+        fprintf(out, "$end\n");
+        lastTime = 0;
+        return true;
+    }
+
+    // seed: the level the line had before the change being reported.
+    void Level(int index, int level, bool seed) {
+        level = level ? 1 : 0;
+        int& known = levels[index];
+        if (known < 0) {
+            known = level;
+            if (seed) return;
+        }
+        if (known == level) return;
+        if (!out && !Open()) return;
+        known = level;
+        uint64_t now = NowNs();
+        if (now != lastTime) {
+            fprintf(out, "#%llu\n", static_cast<unsigned long long>(now));
+            lastTime = now;
+        }
+        fprintf(out, "%d%s\n", level, Id(index).c_str());
+    }
+};
+
+Tracer& TheTracer() {
+    static Tracer* tracer = new Tracer;  // never destroyed: flushed from atexit
+    return *tracer;
+}
+
+}  // namespace
+
+std::string TraceFilePath() {
+    std::string file = BoardParam("trace.file");
+    if (file.empty()) return "";
+    std::string host = InSandbox(file);
+    if (host.empty()) return "";
+    size_t slash = host.rfind('/');
+    size_t dot = host.rfind('.');
+    std::string pid = std::to_string(getpid());
+    if (dot == std::string::npos || dot < slash) return host + "." + pid;
+    return host.substr(0, dot) + "." + pid + host.substr(dot);
+}
+
+uint32_t GpioTraceMask(int port) {
+    return TheTracer().portMask[port];
+}
+
+void TraceGpio(int port, uint32_t before, uint32_t after) {
+    Tracer& t = TheTracer();
+    std::lock_guard guard(t.lock);
+    uint32_t mask = t.portMask[port];
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(mask >> bit & 1)) continue;
+        t.Level(t.portLine[port][bit], before >> bit & 1, true);
+        t.Level(t.portLine[port][bit], after >> bit & 1, false);
+    }
+}
+
+bool TraceWanted(const std::string& line) {
+    return TheTracer().Find(line) >= 0;
+}
+
+void TraceLevel(const std::string& line, int level) {
+    Tracer& t = TheTracer();
+    std::lock_guard guard(t.lock);
+    int index = t.Find(line);
+    if (index >= 0) t.Level(index, level, false);
+}
+
+void FlushTrace() {
+    Tracer& t = TheTracer();
+    if (t.out) fflush(t.out);
+}
+
+}  // namespace sim

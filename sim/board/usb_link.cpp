@@ -1,0 +1,218 @@
+#include "usb_link.h"
+
+#include <linux/futex.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "sandbox.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kUsbMagic = 0x55534231;  // "USB1"
+constexpr size_t kCmdRingSize = 64 * 1024;
+constexpr size_t kMsgRingSize = 256 * 1024;
+constexpr size_t kDatRingSize = 8 * 1024 * 1024;
+
+int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t Deadline(int timeoutMs) {
+    return timeoutMs < 0 ? -1 : MonotonicNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+}
+
+struct Header {
+    uint32_t magic;
+    uint32_t version;
+    uint64_t offsets[4];
+};
+
+constexpr size_t RingBytes(size_t capacity) {
+    return sizeof(Ring) + capacity;
+}
+
+}  // namespace
+
+// Serialises the writers (or the readers) of a ring: the board's two programs share the nodes.
+// A side held by a thread that no longer exists (a killed program) is taken over.
+class SideLock {
+  public:
+    explicit SideLock(std::atomic<uint32_t>& word) : word_(word) {
+        uint32_t self = static_cast<uint32_t>(gettid());
+        for (int spins = 0;; ++spins) {
+            uint32_t owner = 0;
+            if (word_.compare_exchange_strong(owner, self)) return;
+            if (owner == self) return;  // a signal handler of the owner: let it through
+            if (kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH &&
+                word_.compare_exchange_strong(owner, self))
+                return;
+            if (spins > 100) usleep(100);
+        }
+    }
+    ~SideLock() { word_.store(0); }
+    SideLock(const SideLock&) = delete;
+    SideLock& operator=(const SideLock&) = delete;
+
+  private:
+    std::atomic<uint32_t>& word_;
+};
+
+void Ring::Init(size_t capacity) {
+    head_ = 0;
+    tail_ = 0;
+    dataSeq_ = 0;
+    spaceSeq_ = 0;
+    waiters_ = 0;
+    writerLock_ = 0;
+    readerLock_ = 0;
+    capacity_ = capacity;
+}
+
+size_t Ring::Available() const {
+    return head_.load(std::memory_order_acquire) - tail_.load();
+}
+
+template <typename Pred>
+bool Ring::WaitFor(std::atomic<uint32_t>& seq, Pred pred, int64_t deadlineNs) {
+    while (true) {
+        uint32_t seen = seq.load(std::memory_order_acquire);
+        if (pred()) return true;
+        timespec ts{}, *timeout = nullptr;
+        if (deadlineNs >= 0) {
+            int64_t left = deadlineNs - MonotonicNs();
+            if (left <= 0) return false;
+            ts.tv_sec = left / 1000000000;
+            ts.tv_nsec = left % 1000000000;
+            timeout = &ts;
+        }
+        waiters_.fetch_add(1);
+        if (!pred()) syscall(SYS_futex, &seq, FUTEX_WAIT, seen, timeout, nullptr, 0);
+        waiters_.fetch_sub(1);
+    }
+}
+
+void Ring::Publish(std::atomic<uint32_t>& seq) {
+    seq.fetch_add(1, std::memory_order_release);
+    if (waiters_.load() != 0) syscall(SYS_futex, &seq, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+size_t Ring::Write(const void* src, size_t count, int timeoutMs) {
+    const auto* from = static_cast<const uint8_t*>(src);
+    SideLock side(writerLock_);
+    int64_t deadline = Deadline(timeoutMs);
+    size_t done = 0;
+    while (done < count) {
+        uint64_t head = head_.load(std::memory_order_relaxed);
+        if (!WaitFor(
+                spaceSeq_, [&] { return head - tail_.load(std::memory_order_acquire) < capacity_; },
+                deadline))
+            break;
+        uint64_t free = capacity_ - (head - tail_.load(std::memory_order_acquire));
+        size_t n = std::min<uint64_t>(free, count - done);
+        size_t at = head % capacity_;
+        size_t first = std::min<size_t>(n, capacity_ - at);
+        memcpy(Data() + at, from + done, first);
+        memcpy(Data(), from + done + first, n - first);
+        head_.store(head + n, std::memory_order_release);
+        Publish(dataSeq_);
+        done += n;
+    }
+    return done;
+}
+
+size_t Ring::Read(void* dst, size_t count, int timeoutMs) {
+    auto* to = static_cast<uint8_t*>(dst);
+    SideLock side(readerLock_);
+    int64_t deadline = Deadline(timeoutMs);
+    size_t done = 0;
+    while (done < count) {
+        uint64_t tail = tail_.load(std::memory_order_relaxed);
+        if (!WaitFor(
+                dataSeq_, [&] { return head_.load(std::memory_order_acquire) != tail; }, deadline))
+            break;
+        uint64_t avail = head_.load(std::memory_order_acquire) - tail;
+        size_t n = std::min<uint64_t>(avail, count - done);
+        size_t at = tail % capacity_;
+        size_t first = std::min<size_t>(n, capacity_ - at);
+        memcpy(to + done, Data() + at, first);
+        memcpy(to + done + first, Data(), n - first);
+        tail_.store(tail + n, std::memory_order_release);
+        Publish(spaceSeq_);
+        done += n;
+    }
+    return done;
+}
+
+bool Ring::PutRecord(const void* src, size_t size, int timeoutMs) {
+    SideLock side(writerLock_);
+    uint64_t head = head_.load(std::memory_order_relaxed);
+    if (!WaitFor(
+            spaceSeq_,
+            [&] { return capacity_ - (head - tail_.load(std::memory_order_acquire)) >= size; },
+            Deadline(timeoutMs)))
+        return false;
+    size_t at = head % capacity_;
+    size_t first = std::min<size_t>(size, capacity_ - at);
+    memcpy(Data() + at, src, first);
+    memcpy(Data(), static_cast<const uint8_t*>(src) + first, size - first);
+    head_.store(head + size, std::memory_order_release);
+    Publish(dataSeq_);
+    return true;
+}
+
+bool Ring::TakeRecord(void* dst, size_t size, int timeoutMs) {
+    SideLock side(readerLock_);
+    uint64_t tail = tail_.load(std::memory_order_relaxed);
+    if (!WaitFor(
+            dataSeq_, [&] { return head_.load(std::memory_order_acquire) - tail >= size; },
+            Deadline(timeoutMs)))
+        return false;
+    size_t at = tail % capacity_;
+    size_t first = std::min<size_t>(size, capacity_ - at);
+    memcpy(dst, Data() + at, first);
+    memcpy(static_cast<uint8_t*>(dst) + first, Data(), size - first);
+    tail_.store(tail + size, std::memory_order_release);
+    Publish(spaceSeq_);
+    return true;
+}
+
+UsbLink AttachUsb(const std::string& root) {
+    static std::mutex lock;
+    static std::map<std::string, UsbLink> links;
+    std::lock_guard guard(lock);
+    if (auto it = links.find(root); it != links.end()) return it->second;
+    const size_t sizes[4] = {kCmdRingSize, kMsgRingSize, kDatRingSize, kDatRingSize};
+    size_t offsets[4];
+    size_t total = 4096;
+    for (int i = 0; i < 4; ++i) {
+        offsets[i] = total;
+        total += (RingBytes(sizes[i]) + 4095) / 4096 * 4096;
+    }
+    auto bytes = MapFileShared(BoardDir(root) + "/usb", total, 0, [&](std::span<uint8_t> b, bool) {
+        auto* h = reinterpret_cast<Header*>(b.data());
+        if (h->magic == kUsbMagic) return;
+        for (int i = 0; i < 4; ++i) {
+            h->offsets[i] = offsets[i];
+            reinterpret_cast<Ring*>(b.data() + offsets[i])->Init(sizes[i]);
+        }
+        h->version = 1;
+        h->magic = kUsbMagic;
+    });
+    auto ring = [&](int i) { return reinterpret_cast<Ring*>(bytes.data() + offsets[i]); };
+    UsbLink link{ring(0), ring(1), ring(2), ring(3)};
+    links[root] = link;
+    return link;
+}
+
+}  // namespace sim
