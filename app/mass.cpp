@@ -1,0 +1,60 @@
+#include "mass.h"
+
+#include <sys/stat.h>
+
+#include "app_state.h"
+#include "commands.h"
+#include "framework/hostlink.h"
+#include "framework/params.h"
+#include "framework/pins.h"
+#include "launch.h"
+#include "platform.h"
+#include "ports.h"
+
+int WaitSocket(int kind) {
+    if (kind == 1) {
+        SendCode(kMsgMassState, 1);
+        SendText("Waiting Insert...");
+    } else if (kind == 3) {
+        SendCode(kMsgMassState, 2);
+        SendText("Waiting Release...");
+    } else {
+        return 1;
+    }
+    for (;;) {
+        const int first = SocketSensor();
+        DelayMs(40);
+        const int second = SocketSensor();
+        if (kind == 1 && first == 1 && second == 1) return 1;
+        if (kind == 3 && first == 0 && second == 0) {
+            SendCode(kMsgMassState, 4);
+            return 1;
+        }
+        CmdRecord cmd{};
+        if (ReadCmd(cmd) > 0 && cmd.Id == 5) {
+            SendCode(kMsgMassState, 5);
+            SendText("Exit Mass Production");
+            return 0;
+        }
+    }
+}
+
+int MassRun() {
+    Console("#D:start alg \n");
+    struct stat st {};
+    if (plat::Stat("/tmp/par", &st) != 0) {
+        Console("#SE:open par\n");
+        SendCode(kMsgError, 2);
+        return -1;
+    }
+    if (st.st_size < off_t(kParamBlockSize)) {
+        Console("#SE:open par\n");
+        SendCode(kMsgError, 11);
+        return -2;
+    }
+    while (WaitSocket(1) != 0) {
+        RunAlg(0);
+        if (WaitSocket(3) == 0) break;
+    }
+    return 0;
+}

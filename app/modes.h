@@ -1,0 +1,7 @@
+// The loops of the keypad-driven modes: the standalone menus and the ATE loop.
+#pragma once
+
+// Standalone mode; never returns.
+void MenuLoop();
+// ATE mode; returns only when the card holds no project file.
+void AteLoop();

@@ -1,0 +1,166 @@
+#include "sdlock.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app_state.h"
+#include "commands.h"
+#include "framework/bringup.h"
+#include "framework/hostlink.h"
+#include "framework/lcd.h"
+#include "panel.h"
+#include "platform.h"
+#include "store.h"
+
+int PasswordTries = 0;
+
+namespace {
+
+constexpr int kStatusLocked = 0x2000000;
+constexpr int kStatusPwdFailed = 0x1000000;
+
+bool PasswordFailed(int status) {
+    return status < 0 || (status & kStatusPwdFailed) != 0;
+}
+
+// After a successful password operation: detect the card again and mount it. false when it
+// is still locked or gone.
+bool Redetect() {
+    EncodeIoctl(7, 0);
+    plat::Sleep(1);
+    const int r = CheckSd();
+    SdIn = r >= 0 || SdLocked;
+    if (SdLocked || r < 0) return false;
+    if (r == 1) {
+        plat::System("mknod /dev/sd b 179 1");
+        plat::System("mount -t vfat /dev/sd   /tmp/mmc");
+    }
+    return true;
+}
+
+void DrawEntry(const char* heading, const char* digits) {
+    LcdClear();
+    Show(0, heading);
+    Show(64, " PLEASE INPUT KEY:");
+    Show(20, digits);
+    LcdPutc(19, ' ');
+    LcdCmd(kLcdCursorOn);
+}
+
+}  // namespace
+
+void SdCmd(int sub, int password) {
+    int status;
+    switch (sub) {
+        case 1:
+            status = EncodeIoctl(1, 0);
+            Console("sd status :0x%x\n", unsigned(status));
+            return;
+        case 2:
+            if (EncodeIoctl(2, 0) >= 0) SendCode(kMsgDone, 10);
+            return;
+        case 3:
+            if (EncodeIoctl(3, password) >= 0) SendCode(kMsgDone, 9);
+            return;
+        case 4:
+            EncodeIoctl(4, password);
+            if (PasswordFailed(EncodeIoctl(1, 0))) {
+                Console("#D:Fail(pwd) \n");
+                SendCode(kMsgError, 14);
+            } else {
+                SendCode(kMsgDone, 7);
+            }
+            return;
+        case 5:
+            EncodeIoctl(5, password);
+            if (PasswordFailed(EncodeIoctl(1, 0))) {
+                Console("#D:Fail(pwd) \n");
+                SendCode(kMsgError, 14);
+            } else if (!Redetect()) {
+                Console("#D:Fail to unlock\n");
+                SendCode(kMsgError, 14);
+            } else {
+                SendCode(kMsgDone, 7);
+            }
+            return;
+        case 7:
+            EncodeIoctl(7, 0);
+            return;
+        case 8:
+            if (!SdIn || SdLocked) {
+                Console("#D:need to unlock firstly\n");
+                SendCode(kMsgError, 13);
+            } else if (CountPrj() > 0) {
+                Console("#D:need to rm prjs firstly\n");
+                SendCode(kMsgError, 15);
+            } else {
+                EncodeIoctl(8, password);
+                if (PasswordFailed(EncodeIoctl(1, 0))) {
+                    Console("#D:Fail(pwd)\n");
+                    SendCode(kMsgError, 14);
+                } else {
+                    SendCode(kMsgDone, 8);
+                }
+            }
+            return;
+        default:
+            Console("#D:invalid sd cmd\n");
+            return;
+    }
+}
+
+int UnlockSd() {
+    const char* heading = "     SD LOCKED";
+    char digits[7] = "000000";
+    DrawEntry(heading, digits);
+    for (int index = 0;;) {
+        const int key = GetKey();
+        if (key == kKeyRight && index <= 4) {
+            ++index;
+            LcdCmd(kLcdCursorRight);
+        } else if (key == kKeyLeft && index > 0) {
+            --index;
+            LcdCmd(kLcdCursorLeft);
+        } else if (key == kKeyUp || key == kKeyDown) {
+            char& d = digits[index];
+            d = key == kKeyUp ? (d == '9' ? '0' : char(d + 1)) : (d == '0' ? '9' : char(d - 1));
+            LcdPutc(20 + index, d);
+            LcdPutc(19 + index, index == 0 ? ' ' : digits[index - 1]);
+        } else if (key == kKeyEsc) {
+            LcdCmd(kLcdCursorOff);
+            return -1;
+        } else if (key == kKeyEnter) {
+            if (PasswordTries >= 3) {
+                LcdClear();
+                LcdCmd(kLcdCursorOff);
+                Show(20, "  PASSWORD LOCKED");
+                plat::Sleep(2);
+                return -1;
+            }
+            int password = std::atoi(digits);
+            if (password < 0 || password > 999999) password = 0;
+            EncodeIoctl(5, password);
+            if (PasswordFailed(EncodeIoctl(1, 0))) {
+                Console("#D:Fail(pwd) \n");
+                LcdCmd(kLcdCursorOff);
+                Show(20, "  KEY INCORRECT!");
+                plat::Sleep(2);
+                DrawEntry(heading, digits);
+                index = 0;
+                ++PasswordTries;
+                continue;
+            }
+            Console("#Ok PASSWORD\n");
+            Show(20, "      KEY OK!");
+            LcdCmd(kLcdCursorOff);
+            plat::Sleep(1);
+            if (!Redetect()) {
+                Show(20, "  FAIL TO UNLOCK!");
+                plat::Sleep(2);
+                Console("#D:Fail to unlock\n");
+                return 0;
+            }
+            return 1;
+        }
+    }
+}
