@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One serprog server with its array file in a fresh directory.
+class Server {
+  public:
+    Server(const std::string& preset, const fs::path& dir) : array_(dir / (preset + ".bin")) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execl(SERPROG_SERVER, SERPROG_SERVER, "--preset", preset.c_str(), "--array",
+                  array_.c_str(), nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* f = fdopen(out[0], "r");
+        if (fscanf(f, "port %d", &port_) != 1) port_ = -1;
+        fclose(f);
+    }
+    ~Server() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    int port() const { return port_; }
+    const fs::path& array() const { return array_; }
+
+  private:
+    fs::path array_;
+    pid_t pid_ = -1;
+    int port_ = -1;
+};
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun Flashrom(const Server& server, const std::string& args) {
+    const std::string cmd = "PATH=$PATH:/usr/sbin:/sbin flashrom -p serprog:ip=127.0.0.1:" +
+                            std::to_string(server.port()) + " " + args + " 2>&1";
+    ToolRun run{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) run.output.append(buf, n);
+    const int st = pclose(p);
+    run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return run;
+}
+
+class FlashromAgainstModel : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("spinor_flashrom_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(FlashromAgainstModel, IdentifiesTheFourByteHybridPreset) {
+    Server server("hybrid32m_bottom", dir_);
+    ASSERT_GT(server.port(), 0);
+    const ToolRun run = Flashrom(server, "");
+    EXPECT_NE(run.output.find("(32768 kB, SPI) on serprog"), std::string::npos) << run.output;
+}
+
+TEST_F(FlashromAgainstModel, WritesVerifiesReadsBackAndErases) {
+    Server server("uniform2m", dir_);
+    ASSERT_GT(server.port(), 0);
+
+    // Data in the first 64 KiB, one page across the middle and the last page; flashrom leaves
+    // the erased rest alone, which keeps the run short.
+    std::vector<uint8_t> image(2 << 20, 0xFF);
+    std::mt19937 rng(7);
+    auto fill = [&](size_t from, size_t count) {
+        for (size_t i = from; i < from + count; ++i) image[i] = static_cast<uint8_t>(rng());
+    };
+    fill(0, 0x10000);
+    fill(0x100080, 0x100);
+    fill(image.size() - 0x100, 0x100);
+    const fs::path imagePath = dir_ / "image.bin";
+    std::ofstream(imagePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<long>(image.size()));
+
+    const ToolRun write = Flashrom(server, "-w " + imagePath.string());
+    ASSERT_EQ(write.status, 0) << write.output;
+    EXPECT_NE(write.output.find("(2048 kB, SPI) on serprog"), std::string::npos) << write.output;
+    EXPECT_NE(write.output.find("VERIFIED"), std::string::npos) << write.output;
+    EXPECT_EQ(Slurp(server.array()), image);
+
+    const fs::path backPath = dir_ / "back.bin";
+    const ToolRun read = Flashrom(server, "-r " + backPath.string());
+    ASSERT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(Slurp(backPath), image);
+
+    const ToolRun erase = Flashrom(server, "-E");
+    ASSERT_EQ(erase.status, 0) << erase.output;
+    EXPECT_EQ(Slurp(server.array()), std::vector<uint8_t>(image.size(), 0xFF));
+}
+
+}  // namespace
