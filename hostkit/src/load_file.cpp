@@ -1,0 +1,114 @@
+// LoadFile: picks the loader by format code, after an optional converter plug-in.
+#include <string>
+
+#include "args.h"
+#include "device_record.h"
+#include "hostkit/hostkit.h"
+#include "jedec_loader.h"
+#include "loaders.h"
+#include "pof_loader.h"
+#include "win32/platform.h"
+
+namespace hk {
+namespace {
+
+enum Format { kBinary = 0, kIntelHex, kSRecord, kJedec, kPof, kTiTxt };
+
+using ConvertToFn = int(HK_CALL*)(const hk_wchar* source, const hk_wchar* output);
+
+std::basic_string<hk_wchar> WideOf(const sys::Path& path) {
+#ifdef _WIN32
+    return path.native();
+#else
+    std::basic_string<hk_wchar> out;
+    const std::string& s = path.native();
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = c;
+        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (n > 1) cp = c & (0x3F >> (n - 1));
+        for (size_t k = 1; k < n && i + k < s.size(); ++k) {
+            cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<hk_wchar>(0xD800 + (cp >> 10));
+            out += static_cast<hk_wchar>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<hk_wchar>(cp);
+        }
+    }
+    return out;
+#endif
+}
+
+// A converted source: a temporary file removed when the load is done.
+class Converted {
+  public:
+    ~Converted() {
+        if (path_) sys::RemoveFile(*path_);
+    }
+    // False when the converter cannot be loaded, lacks its entry or fails.
+    bool Run(const sys::Path& converter, const hk_wchar* source) {
+        auto library = sys::Library::Load(converter);
+        if (!library) return false;
+        auto convert = reinterpret_cast<ConvertToFn>(library->Symbol("ConvertTo"));
+        if (!convert) return false;
+        path_ = sys::CreateTempFile();
+        if (!path_) return false;
+        return convert(source, WideOf(*path_).c_str()) == 0;
+    }
+    const sys::Path& path() const { return *path_; }
+
+  private:
+    std::optional<sys::Path> path_;
+};
+
+}  // namespace
+}  // namespace hk
+
+extern "C" HK_API int HK_CALL LoadFile(const hk_wchar* converter, const hk_wchar* source,
+                                       const hk_wchar* destination, int32_t format, int32_t lane,
+                                       uint32_t dest_offset_lo, uint32_t dest_offset_hi,
+                                       uint32_t source_start_lo, uint32_t source_start_hi, uint32_t,
+                                       uint32_t checksum_flag, void* device_record, void* window) {
+    using namespace hk;
+    if (format < kBinary || format > kTiTxt) return HK_LOAD_UNKNOWN_FORMAT;
+    DeviceRecord record(device_record);
+    const int64_t offset = Join64(dest_offset_lo, dest_offset_hi);
+    const int64_t start = Join64(source_start_lo, source_start_hi);
+
+    auto source_path = sys::Path::FromWide(source);
+    if (!source_path) return HK_LOAD_CANNOT_OPEN;
+    if (format == kJedec) return LoadJedecFile(*source_path, destination);
+    auto destination_path = sys::Path::FromWide(destination);
+    if (!destination_path) return HK_LOAD_CANNOT_OPEN;
+    if (format == kPof) {
+        PofLoadResult pof = LoadPofFile(*source_path, *destination_path, record);
+        record.SetLoadSum(pof.sum);
+        return pof.code;
+    }
+
+    Converted converted;
+    auto converter_path = sys::Path::FromWide(converter);
+    if (converter_path && !converter_path->empty()) {
+        if (!converted.Run(*converter_path, source)) return HK_LOAD_CANNOT_OPEN;
+        source_path = converted.path();
+    }
+    switch (format) {
+        case kBinary: {
+            bool sum = (checksum_flag & 0xFF) != 0;
+            BinaryLoadResult binary =
+                LoadBinaryFile(*source_path, *destination_path, lane, offset, start, sum, window);
+            record.SetLoadSum(binary.sum);
+            return binary.code;
+        }
+        case kIntelHex:
+            return LoadIntelHexFile(*source_path, *destination_path, start, offset, record, window);
+        case kSRecord:
+            return LoadSRecordFile(*source_path, *destination_path, start, offset, record, window);
+        default:
+            return LoadTiTxtFile(*source_path, *destination_path, start, offset, record, window);
+    }
+}
