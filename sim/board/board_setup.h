@@ -19,6 +19,9 @@ namespace sim {
 //   settings.loglevel: the settings file written when the sandbox has none
 void PrepareBoard(const std::string& root, const std::string& description = "");
 
+// Takes the SD card anew from this process's board description (a card swap).
+void ReloadSdCard();
+
 // The description of a sandbox as PrepareBoard wrote it (for set-up code outside the board).
 std::map<std::string, std::string> ReadBoardDescription(const std::string& root);
 

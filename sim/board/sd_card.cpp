@@ -95,6 +95,15 @@ class SdController final : public NodeModel {
     }
 };
 
+}  // namespace
+
+void ReloadSdCard() {
+    reinterpret_cast<CardState*>(State().sdReserved)->magic = 0;
+    Card();
+}
+
+namespace {
+
 SIM_REGISTER(RegisterNode("/dev/encode", [] { return std::make_unique<SdController>(); }));
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include "supply_model.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
+
+#include "sandbox.h"
 
 namespace sim {
 namespace {
@@ -19,8 +22,13 @@ std::vector<SupplyObserver>& Observers() {
     return observers;
 }
 
+// One line per change in "$ROOT/.board/supplies", so tests and people can follow the order.
 void Publish(int channel, const Supply& state) {
     SetSupplyState(channel, state);
+    char line[64];
+    snprintf(line, sizeof line, "ch%d %s code=%d %.1fV", channel, state.on ? "on" : "off",
+             state.code, state.volts);
+    AppendBoardLog("supplies", line);
     for (auto& observer : Observers()) observer(channel, state);
 }
 
@@ -81,8 +89,7 @@ SIM_REGISTER(ObserveFpgaCtl([](uint32_t off, uint8_t value) {
 }  // namespace
 
 int BoardHwVersion() {
-    static const int version = static_cast<int>(BoardParamInt("board.hwversion", 1));
-    return version;
+    return static_cast<int>(BoardParamInt("board.hwversion", 1));
 }
 
 double SupplyVolts(int channel, int code, int hwVersion) {

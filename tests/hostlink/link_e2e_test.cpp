@@ -1,0 +1,204 @@
+// The link probe as a real process: data blocks both ways over the USB nodes (the PC peer on
+// the other end) and over its own TCP connection to a LAN server played by the test, and the
+// end of the job when that server goes away.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board_run.h"
+#include "pcpeer.h"
+
+namespace {
+
+using boardrun::Sandbox;
+
+constexpr int kDataIn = 2, kDataOut = 3;
+
+std::vector<uint8_t> Pattern(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + 1);
+    return v;
+}
+
+std::string SumText(const std::vector<uint8_t>& v) {
+    char text[40];
+    snprintf(text, sizeof text, "GOT %zu SUM %08X", v.size(),
+             std::accumulate(v.begin(), v.end(), 0u));
+    return text;
+}
+
+boardrun::Run StartProbe(const Sandbox& box, int op, const char* tags) {
+    return boardrun::Start(box, LINK_PROBE, {"algo", "prj", std::to_string(op), tags});
+}
+
+TEST(UsbLink, DataBlocksCrossBothWays) {
+    Sandbox box;
+    box.MakeNodes();
+    pcpeer::Peer pc(box.Root());
+    const auto block = Pattern(70000);
+
+    box.WriteParams(0, 0, 0, static_cast<int32_t>(block.size()));
+    auto run = StartProbe(box, kDataIn, "_m1_");
+    std::vector<std::pair<int, int>> codes;
+    std::string text;
+    while (auto rec = pc.ReceiveRecord(5000)) {
+        codes.emplace_back(rec->Code, rec->Value);
+        if (rec->Code == 132) EXPECT_EQ(pc.SendData(block), block.size());
+        if (rec->Code == 139) text = rec->TextString();
+        if (rec->Code == 128) break;
+    }
+    EXPECT_EQ(run.Wait(), 5) << run.Output();
+    const std::vector<std::pair<int, int>> want{
+        {130, 1}, {131, 0}, {132, 70000}, {139, 0}, {128, 2}};
+    EXPECT_EQ(codes, want);
+    EXPECT_EQ(text, SumText(block));
+
+    run = StartProbe(box, kDataOut, "_m1_");
+    std::vector<uint8_t> got;
+    while (auto rec = pc.ReceiveRecord(5000)) {
+        if (rec->Code == 133) {
+            got.resize(static_cast<size_t>(rec->Value));
+            EXPECT_EQ(pc.ReceiveData(got), got.size());
+        }
+        if (rec->Code == 128) break;
+    }
+    EXPECT_EQ(run.Wait(), 5) << run.Output();
+    EXPECT_EQ(got, block);
+}
+
+// The LAN server on a loopback address of the test's own; the probe reads it from the settings.
+class LanServer {
+  public:
+    explicit LanServer(const char* ip) : ip_(ip) {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, ip, &a.sin_addr);
+        EXPECT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        listen(listen_, 2);
+        socklen_t len = sizeof a;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~LanServer() {
+        if (conn_ >= 0) close(conn_);
+        close(listen_);
+    }
+    std::string Settings() const {
+        return "settings.sip = " + ip_ + "\nsettings.spt = " + std::to_string(port_) + "\n";
+    }
+    bool Accept() {
+        timeval tv{10, 0};
+        setsockopt(listen_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        conn_ = accept(listen_, nullptr, nullptr);
+        if (conn_ >= 0) setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return conn_ >= 0;
+    }
+    bool ReadAll(void* p, size_t n) {
+        auto* b = static_cast<uint8_t*>(p);
+        for (size_t done = 0; done < n;) {
+            ssize_t r = read(conn_, b + done, n - done);
+            if (r <= 0) return false;
+            done += static_cast<size_t>(r);
+        }
+        return true;
+    }
+    std::optional<pcpeer::MessageRecord> Record() {
+        pcpeer::MessageRecord rec{};
+        if (!ReadAll(&rec, sizeof rec)) return std::nullopt;
+        return rec;
+    }
+    void Send(const std::vector<uint8_t>& data) {
+        ASSERT_EQ(write(conn_, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    }
+    // Gone with a reset, as a crashed server's host answers.
+    void Drop() {
+        linger l{1, 0};
+        setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        close(conn_);
+        conn_ = -1;
+    }
+
+  private:
+    std::string ip_;
+    int listen_ = -1, conn_ = -1, port_ = 0;
+};
+
+TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
+    LanServer server("127.0.4.1");
+    Sandbox box(server.Settings());
+    box.MakeNodes();
+    const auto block = Pattern(100000);
+
+    box.WriteParams(0, 0, 0, static_cast<int32_t>(block.size()));
+    auto run = StartProbe(box, kDataIn, "_m4_");
+    ASSERT_TRUE(server.Accept()) << run.Output();
+    std::vector<int> codes;
+    std::string text;
+    while (auto rec = server.Record()) {
+        codes.push_back(rec->Code);
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(&*rec)[47], 0);
+        if (rec->Code == 132) server.Send(block);
+        if (rec->Code == 139) text = rec->TextString();
+        if (rec->Code == 128) break;
+    }
+    EXPECT_EQ(run.Wait(), 5) << run.Output();
+    EXPECT_EQ(codes, (std::vector<int>{130, 131, 132, 139, 128}));
+    EXPECT_EQ(text, SumText(block));
+
+    run = StartProbe(box, kDataOut, "_m4_");
+    ASSERT_TRUE(server.Accept());
+    std::vector<uint8_t> got;
+    while (auto rec = server.Record()) {
+        if (rec->Code == 133) {
+            got.resize(static_cast<size_t>(rec->Value));
+            ASSERT_TRUE(server.ReadAll(got.data(), got.size()));
+        }
+        if (rec->Code == 128) break;
+    }
+    EXPECT_EQ(run.Wait(), 5) << run.Output();
+    EXPECT_EQ(got, block);
+}
+
+TEST(LanLink, ServerGoingAwayEndsTheJobWithServerCloseOrErr) {
+    LanServer server("127.0.4.2");
+    Sandbox box(server.Settings());
+    box.MakeNodes();
+    box.WriteParams(0, 0, 0, 4096);
+    // While the program waits for data, then at once after the connection is made.
+    for (bool atOnce : {false, true}) {
+        box.Write("/tmp/failinfo", "");
+        auto run = StartProbe(box, kDataIn, "_m4_");
+        ASSERT_TRUE(server.Accept());
+        if (!atOnce)
+            while (auto rec = server.Record())
+                if (rec->Code == 132) break;
+        server.Drop();
+        EXPECT_EQ(run.Wait(), 1) << run.Output();
+        EXPECT_EQ(box.Read("/tmp/failinfo"), "2:SERVER CLOSE OR ERR\n") << run.Output();
+    }
+}
+
+TEST(LanLink, NoServerEndsTheJobAfterTenTries) {
+    Sandbox box("settings.sip = 127.0.4.3\nsettings.spt = 9\n");
+    box.MakeNodes();
+    box.WriteParams(0, 0, 0, 16);
+    auto run = StartProbe(box, kDataIn, "_m4_");
+    EXPECT_EQ(run.Wait(), 1);
+    const std::string out = run.Output();
+    size_t tries = 0;
+    for (size_t at = 0; (at = out.find("#D:Connecting errno:111", at)) != std::string::npos; ++at)
+        ++tries;
+    EXPECT_EQ(tries, 10u) << out;
+    EXPECT_EQ(box.Read("/tmp/failinfo"), "0:000000-5953-4554\n");
+}
+
+}  // namespace
