@@ -1,0 +1,39 @@
+#include "external_inputs.h"
+
+#include "sandbox.h"
+#include "sim.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kAteLines = 0xFF00;
+constexpr uint32_t kSocketLine = 1u << 3;
+
+class ExternalLines final : public GpioDevice {
+  public:
+    void DriveInputs(Port port, uint32_t& driveMask, uint32_t& levels) override {
+        if (port != PD) return;
+        const ExternalInputs& in = InputsAt(Root());
+        driveMask |= kAteLines | kSocketLine;
+        levels = (levels & ~(kAteLines | kSocketLine)) | (in.ateByte & 0xFF) << 8 |
+                 (in.socket ? kSocketLine : 0);
+    }
+};
+
+ExternalLines lines;
+SIM_REGISTER(AttachGpio(&lines));
+
+}  // namespace
+
+ExternalInputs& InputsAt(const std::string& root) {
+    static std::string mappedRoot;
+    static ExternalInputs* inputs = nullptr;
+    if (!inputs || mappedRoot != root) {
+        auto bytes = MapFileShared(BoardDir(root) + "/inputs", sizeof(ExternalInputs), 0);
+        inputs = reinterpret_cast<ExternalInputs*>(bytes.data());
+        mappedRoot = root;
+    }
+    return *inputs;
+}
+
+}  // namespace sim

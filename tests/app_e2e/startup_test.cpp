@@ -1,0 +1,97 @@
+// Start-up: the bring-up failure, the start screen, and the choice of the work mode by the
+// first source that speaks.
+#include "board_fixture.h"
+#include "external_inputs.h"
+
+namespace e2e {
+namespace {
+
+TEST(Startup, BringUpFailureShowsSysInitErrAndEnds) {
+    Board board("board.cmdline = console=ttySAC0 root=/dev/mtdblock2\n");
+    board.Start();
+    EXPECT_EQ(board.WaitExit(), 255);
+    EXPECT_EQ(board.Peer().LcdLines()[0], "    SYS INIT ERR    ");
+    EXPECT_EQ(board.Peer().Leds(), (std::array<int, 3>{0, 1, 0}));
+    EXPECT_NE(board.Console().find("  sys init error!\n"), std::string::npos);
+}
+
+TEST(Startup, StartScreenShowsBrandAndVersionBeforeTheSemicolon) {
+    Board board("settings.version = 2.31;build7\n");
+    board.Start();
+    ASSERT_TRUE(board.WaitConsole("#D:loglevel:"));
+    board.Command(48);  // dropped: no mode chosen yet
+    EXPECT_TRUE(board.WaitConsole("MassModel"));
+    const auto lines = board.Peer().LcdLines();
+    EXPECT_EQ(lines[0], "    VORANT TQ55     ");
+    EXPECT_EQ(lines[2].substr(6, 5), "V2.31");
+    EXPECT_EQ(board.Next(300).Code, -1) << "a command before the mode choice gets no reply";
+}
+
+struct ModeCase {
+    int p1;
+    const char* console;
+    const char* banner;  // nullptr: the LCD is not driven in that mode
+};
+
+class ModeChoice : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeChoice, UsbCommandOneChoosesTheModeAndItsBanner) {
+    Board board;
+    board.Start();
+    ASSERT_TRUE(board.WaitConsole("#D:loglevel:"));
+    board.Command(1, 5, 3);  // not a mode: dropped, polling goes on
+    board.Command(2, 1, 10);
+    board.Command(1, GetParam().p1, 7);
+    ASSERT_TRUE(board.WaitConsole(GetParam().console)) << board.Console();
+    if (GetParam().banner) {
+        ASSERT_TRUE(board.WaitConsole("#D:initmsgs"));
+        EXPECT_EQ(board.Peer().LcdLines()[0], GetParam().banner);
+    }
+    EXPECT_EQ(board.Console().find("par invalid"), std::string::npos)
+        << "command 2 before the choice must be dropped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModeChoice,
+    ::testing::Values(ModeCase{1, "#D: Remote  WM #\n", "   REMOTE MODE 07   "},
+                      ModeCase{10, "#D: OEM DLL  WM #\n", "     DLL MODE 07    "},
+                      ModeCase{300, "#D: Agilent DLL  WM #\n", nullptr}));
+
+TEST(Startup, RemoteModeSendsTheOpeningRecords) {
+    Board board("settings.cip = 10.1.2.3\nsettings.sip = 10.1.2.9\n");
+    board.Start();
+    board.Command(1, 1, 1);
+    board.ExpectRecords({{128, 5, "250101T1000123:1"},
+                         {128, 13},
+                         {138, 0, "1.00;sim"},
+                         {139, 0, "HardVer:A"},
+                         {138, 2, "10.1.2.3"},
+                         {138, 3, "10.1.2.9"}});
+}
+
+TEST(Startup, KeyPressChoosesStandalone) {
+    Board board;
+    board.Start();
+    ASSERT_TRUE(board.WaitConsole("#D:loglevel:"));
+    board.Peer().PressKey(31);
+    EXPECT_TRUE(board.WaitConsole("#D: Standalone   WM #\n")) << board.Console();
+}
+
+TEST(Startup, AteInputChoosesAteModeExceptOnTheLanBoard) {
+    Board ate;
+    sim::InputsAt(ate.Root()).ateByte = 0x81;
+    ate.Start();
+    EXPECT_TRUE(ate.WaitConsole("#D: ATE WM #\n")) << ate.Console();
+    EXPECT_EQ(ate.Peer().LcdLines()[0], "      ATE MODE      ");
+
+    Board lan("board.hwversion = 2\n");
+    sim::InputsAt(lan.Root()).ateByte = 0x81;
+    lan.Start();
+    ASSERT_TRUE(lan.WaitConsole("#D:loglevel:"));
+    lan.Peer().PressKey(61);
+    EXPECT_TRUE(lan.WaitConsole("#D: Standalone   WM #\n")) << lan.Console();
+    EXPECT_EQ(lan.Console().find("ATE WM"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
