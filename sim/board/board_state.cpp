@@ -17,6 +17,7 @@ void Reset(BoardState& s) {
     s.size = sizeof s;
     memset(s.lcd.ddram, ' ', sizeof s.lcd.ddram);
     s.lcd.increment = 1;
+    s.lcd.displayOn = 1;  // the driver switches the display on at boot
     s.key.heldCode = 63;
     s.key.serial = -1;
 }

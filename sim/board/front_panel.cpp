@@ -86,7 +86,7 @@ std::array<std::string, kLcdLines> LcdLines(const LcdState& lcd) {
     std::array<std::string, kLcdLines> lines;
     for (int l = 0; l < kLcdLines; ++l) {
         for (int c = 0; c < kLcdColumns; ++c) {
-            uint8_t ch = lcd.ddram[kLcdLineStart[l] + c];
+            uint8_t ch = lcd.displayOn ? lcd.ddram[kLcdLineStart[l] + c] : ' ';
             lines[l] += (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : ' ';
         }
     }
