@@ -1,0 +1,88 @@
+#include "cortexm_chip.h"
+
+#include <algorithm>
+
+#include "sector_flash.h"
+
+namespace sim::swd {
+
+namespace {
+bool In(uint32_t addr, uint32_t base, uint32_t bytes) {
+    return addr >= base && addr - base < bytes;
+}
+constexpr uint32_t kPpbBase = 0xE0000000, kPpbBytes = 0x00100000;
+constexpr uint32_t kScsBase = 0xE000E000;
+constexpr uint32_t kPeripheralBase = 0x40000000, kPeripheralBytes = 0x20000000;
+}  // namespace
+
+CortexMChip::CortexMChip(const ChipPreset& chip, std::unique_ptr<FlashController> flash,
+                         bool haltRefused)
+    : chip_(chip),
+      flash_(std::move(flash)),
+      core_(chip.cpuid, haltRefused),
+      sram_(chip.sramBytes, 0) {}
+
+void CortexMChip::PowerOn(bool resetHeld) {
+    std::fill(sram_.begin(), sram_.end(), 0);
+    dbgmcu_[0] = chip_.dbgmcuId;
+    dbgmcu_[1] = dbgmcu_[2] = dbgmcu_[3] = 0;
+    core_.PowerOn();
+    flash_->Reset();
+    if (resetHeld)
+        core_.HoldInReset();
+    else
+        SystemReset();
+}
+
+void CortexMChip::SetResetHeld(bool held) {
+    if (held == core_.InReset()) return;
+    if (held)
+        core_.HoldInReset();
+    else
+        SystemReset();
+}
+
+void CortexMChip::SystemReset() {
+    flash_->Reset();
+    core_.LeaveReset(flash_->BootWord(0), flash_->BootWord(4));
+}
+
+BusReply CortexMChip::Read(uint32_t addr, int size, uint64_t nowNs) {
+    if (In(addr, kPpbBase, kPpbBytes)) {
+        if (In(addr, kScsBase, 0x1000)) return {true, core_.Read(addr & ~3u), nowNs};
+        if (In(addr, kDbgmcuBase, 16)) return {true, dbgmcu_[(addr >> 2) & 3], nowNs};
+        return {true, 0, nowNs};
+    }
+    if (core_.InReset()) return {false, 0, nowNs};
+    if (In(addr, 0, chip_.flashBytes)) addr += kFlashBase;  // boot alias of the flash
+    if (flash_->Owns(addr)) return flash_->Read(addr, size, nowNs);
+    if (In(addr, kSramBase, chip_.sramBytes)) {
+        uint32_t v = 0;
+        for (int i = 0; i < size; ++i) v |= uint32_t(sram_[addr - kSramBase + i]) << (8 * i);
+        return {true, v, nowNs};
+    }
+    if (In(addr, kPeripheralBase, kPeripheralBytes)) return {true, 0, nowNs};
+    return {false, 0, nowNs};
+}
+
+BusReply CortexMChip::Write(uint32_t addr, int size, uint32_t value, uint64_t nowNs) {
+    if (In(addr, kPpbBase, kPpbBytes)) {
+        if (In(addr, kScsBase, 0x1000)) {
+            if (core_.Write(addr & ~3u, value)) SystemReset();
+        } else if (In(addr, kDbgmcuBase + 4, 12)) {
+            dbgmcu_[(addr >> 2) & 3] = value;
+        }
+        return {true, 0, nowNs};
+    }
+    if (core_.InReset()) return {false, 0, nowNs};
+    if (In(addr, 0, chip_.flashBytes)) addr += kFlashBase;
+    if (flash_->Owns(addr)) return flash_->Write(addr, size, value, nowNs);
+    if (In(addr, kSramBase, chip_.sramBytes)) {
+        for (int i = 0; i < size; ++i) sram_[addr - kSramBase + i] = uint8_t(value >> (8 * i));
+        return {true, 0, nowNs};
+    }
+    if (In(addr, kPeripheralBase, kPeripheralBytes)) return {true, 0, nowNs};
+    return {false, 0, nowNs};
+}
+
+}  // namespace sim::swd

@@ -1,0 +1,43 @@
+// A Cortex-M chip behind its MEM-AP: the memory map (flash controller plug-in, SRAM, system
+// control space, debug MCU registers), the core's reset paths and the nRESET line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "chip_presets.h"
+#include "debug_core.h"
+#include "system_bus.h"
+
+namespace sim::swd {
+
+constexpr uint32_t kSramBase = 0x20000000;
+constexpr uint32_t kDbgmcuBase = 0xE0042000;
+
+class CortexMChip : public BusTarget {
+  public:
+    CortexMChip(const ChipPreset& chip, std::unique_ptr<FlashController> flash, bool haltRefused);
+
+    BusReply Read(uint32_t addr, int size, uint64_t nowNs) override;
+    BusReply Write(uint32_t addr, int size, uint32_t value, uint64_t nowNs) override;
+
+    // Supply on: volatile state as after power-on, the core held while nRESET is.
+    void PowerOn(bool resetHeld);
+    void PowerLost(uint64_t nowNs) { flash_->PowerLost(nowNs); }
+    void SetResetHeld(bool held);
+    void SystemReset();
+
+    FlashController& Flash() { return *flash_; }
+    DebugCore& Core() { return core_; }
+    uint32_t DbgmcuRegister(uint32_t off) const { return dbgmcu_[(off >> 2) & 3]; }
+
+  private:
+    const ChipPreset chip_;
+    std::unique_ptr<FlashController> flash_;
+    DebugCore core_;
+    std::vector<uint8_t> sram_;
+    uint32_t dbgmcu_[4] = {};
+};
+
+}  // namespace sim::swd

@@ -1,0 +1,282 @@
+#include "sector_flash.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace sim::swd {
+using namespace flashreg;
+
+namespace {
+uint32_t LoadLe(const uint8_t* p, int size) {
+    uint32_t v = 0;
+    for (int i = 0; i < size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+void StoreLe(uint8_t* p, int size, uint32_t v) {
+    for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+bool In(uint32_t addr, uint32_t base, uint32_t bytes) {
+    return addr >= base && addr - base < bytes;
+}
+}  // namespace
+
+SectorFlashController::SectorFlashController(const ChipPreset& chip, ChipStore& store)
+    : chip_(chip), store_(store) {
+    Reset();
+}
+
+bool SectorFlashController::Owns(uint32_t addr) const {
+    return In(addr, kFlashBase, chip_.flashBytes) || In(addr, kOtpBase, kOtpBytes) ||
+           In(addr, kOtpLockBase, kOtpLockBytes) || In(addr, kOptionBase1, 16) ||
+           (chip_.dualBank && In(addr, kOptionBase2, 16)) || In(addr, kBase, 0x400);
+}
+
+void SectorFlashController::Reset() {
+    loaded_ = store_.Options();
+    keyStep_ = optKeyStep_ = 0;
+    crLocked_ = optLocked_ = true;
+    crFrozen_ = optFrozen_ = false;
+    acr_ = cr_ = sr_ = 0;
+    optcr_ = (uint32_t(loaded_.extra) << 28) | (uint32_t(loaded_.nwrp1) << 16) |
+             (uint32_t(loaded_.rdp) << 8) | loaded_.user;
+    optcr1_ = chip_.dualBank ? uint32_t(loaded_.nwrp2) << 16 : 0;
+}
+
+void SectorFlashController::PowerLost(uint64_t nowNs) {
+    if (pending_.at && nowNs < pending_.untilNs) {
+        // Half the bits that were to be cleared made it: never the value asked for.
+        const uint32_t cleared = pending_.before & ~pending_.after;
+        uint32_t applied = 0;
+        int rank = 0;
+        for (int bit = 0; bit < 32; ++bit) {
+            if (!(cleared >> bit & 1)) continue;
+            if (rank++ % 2 == 1) applied |= 1u << bit;
+        }
+        StoreLe(pending_.at, pending_.size, pending_.before & ~applied);
+    }
+    pending_ = {};
+}
+
+uint32_t SectorFlashController::BootWord(uint32_t offset) const {
+    if (offset + 4 > chip_.flashBytes) return 0;
+    auto& store = const_cast<ChipStore&>(store_);
+    return LoadLe(store.Flash().data() + offset, 4);
+}
+
+uint8_t* SectorFlashController::Cell(uint32_t addr, bool& isFlash) {
+    isFlash = In(addr, kFlashBase, chip_.flashBytes);
+    if (isFlash) return store_.Flash().data() + (addr - kFlashBase);
+    if (In(addr, kOtpBase, kOtpBytes)) return store_.Otp().data() + (addr - kOtpBase);
+    if (In(addr, kOtpLockBase, kOtpLockBytes))
+        return store_.OtpLock().data() + (addr - kOtpLockBase);
+    return nullptr;
+}
+
+uint32_t SectorFlashController::OptionWord(uint32_t addr) const {
+    const OptionBytes o = const_cast<ChipStore&>(store_).Options();
+    const uint32_t word = addr & ~3u;
+    if (word == kOptionBase1) return 0xFFFF0000u | uint32_t(o.rdp) << 8 | o.user;
+    if (word == kOptionBase1 + 8) return 0xFFFF0000u | uint32_t(o.extra) << 12 | o.nwrp1;
+    if (word == kOptionBase2 + 8) return 0xFFFF0000u | o.nwrp2;
+    return 0xFFFFFFFFu;
+}
+
+BusReply SectorFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
+    if (In(addr, kBase, 0x400)) return ReadRegister(addr - kBase, nowNs);
+    if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16)) {
+        const uint32_t w = OptionWord(addr);
+        const uint32_t shift = 8 * (addr & 3);
+        const uint32_t mask = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
+        return {true, (w >> shift) & mask, nowNs};
+    }
+    bool isFlash = false;
+    uint8_t* p = Cell(addr, isFlash);
+    if (!p || (isFlash && RdpLevel(loaded_.rdp) >= 1)) return {false, 0, nowNs};
+    return {true, LoadLe(p, size), std::max(nowNs, busyUntil_)};
+}
+
+BusReply SectorFlashController::Write(uint32_t addr, int size, uint32_t value, uint64_t nowNs) {
+    if (In(addr, kBase, 0x400)) {
+        if (size != 4) return {false, 0, nowNs};
+        return WriteRegister(addr - kBase, value, nowNs);
+    }
+    if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16)) return {true, 0, nowNs};
+    return Program(addr, size, value, nowNs);
+}
+
+BusReply SectorFlashController::ReadRegister(uint32_t off, uint64_t nowNs) const {
+    uint32_t v = 0;
+    switch (off) {
+        case kAcr:
+            v = acr_;
+            break;
+        case kSr:
+            v = sr_ | (Busy(nowNs) ? kSrBsy : 0);
+            break;
+        case kCr:
+            v = cr_ | (crLocked_ ? kCrLock : 0);
+            break;
+        case kOptCr:
+            v = (optcr_ & ~3u) | (optLocked_ ? 1u : 0u);
+            break;
+        case kOptCr1:
+            v = optcr1_;
+            break;
+        default:
+            break;
+    }
+    return {true, v, nowNs};
+}
+
+BusReply SectorFlashController::WriteRegister(uint32_t off, uint32_t value, uint64_t nowNs) {
+    switch (off) {
+        case kAcr:
+            acr_ = value & 0x1F0F;
+            break;
+        case kKeyr:
+            if (crFrozen_) return {false, 0, nowNs};
+            if (!crLocked_) break;
+            if (keyStep_ == 0 && value == kKey1) {
+                keyStep_ = 1;
+            } else if (keyStep_ == 1 && value == kKey2) {
+                crLocked_ = false;
+                keyStep_ = 0;
+            } else {
+                crFrozen_ = true;  // a wrong key locks the register until the next reset
+                return {false, 0, nowNs};
+            }
+            break;
+        case kOptKeyr:
+            if (optFrozen_) return {false, 0, nowNs};
+            if (!optLocked_) break;
+            if (optKeyStep_ == 0 && value == kOptKey1) {
+                optKeyStep_ = 1;
+            } else if (optKeyStep_ == 1 && value == kOptKey2) {
+                optLocked_ = false;
+                optKeyStep_ = 0;
+            } else {
+                optFrozen_ = true;
+                return {false, 0, nowNs};
+            }
+            break;
+        case kSr:
+            sr_ &= ~(value & 0x1F3);
+            break;
+        case kCr:
+            if (!crLocked_) WriteControl(value, nowNs);
+            break;
+        case kOptCr:
+            if (optLocked_) break;
+            optcr_ = value & ~3u;
+            if (value & 2) StartOptionProgramming(nowNs);
+            if (value & 1) optLocked_ = true;  // applied first, then locked
+            break;
+        case kOptCr1:
+            if (!optLocked_ && chip_.dualBank) optcr1_ = value & 0x0FFF0000;
+            break;
+        default:
+            break;
+    }
+    return {true, 0, nowNs};
+}
+
+bool SectorFlashController::SectorWriteProtected(int sector) const {
+    const uint16_t nwrp = sector < 12 ? loaded_.nwrp1 : loaded_.nwrp2;
+    return !(nwrp >> (sector % 12) & 1);
+}
+
+void SectorFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
+    cr_ = value & 0x0301FFFF & ~kCrStrt;
+    if (value & kCrStrt) {
+        if (Busy(nowNs)) {
+            sr_ |= kSrPgserr;
+        } else if (value & kCrSer) {
+            const uint32_t snb = (value >> 3) & 0x1F;
+            const int sector = (snb & 0x10) ? 12 + (snb & 0x0F) : static_cast<int>(snb);
+            auto span = (snb & 0x0F) > 11 ? std::nullopt : SectorByIndex(chip_, sector);
+            if (!span) {
+                sr_ |= kSrPgserr;
+            } else if (SectorWriteProtected(sector) || RdpLevel(loaded_.rdp) >= 1) {
+                sr_ |= kSrWrperr;
+            } else {
+                std::memset(store_.Flash().data() + span->start, 0xFF, span->bytes);
+                busyUntil_ = nowNs + (span->bytes >> 10) * chip_.sectorEraseNs;
+            }
+        } else if (value & (kCrMer | kCrMer1)) {
+            const uint32_t half = chip_.dualBank ? chip_.flashBytes / 2 : chip_.flashBytes;
+            const bool bank1 = value & kCrMer, bank2 = chip_.dualBank && (value & kCrMer1);
+            const bool protected1 = bank1 && loaded_.nwrp1 != 0x0FFF;
+            const bool protected2 = bank2 && loaded_.nwrp2 != 0x0FFF;
+            if (protected1 || protected2 || RdpLevel(loaded_.rdp) >= 1) {
+                sr_ |= kSrWrperr;
+            } else {
+                if (bank1) std::memset(store_.Flash().data(), 0xFF, half);
+                if (bank2) std::memset(store_.Flash().data() + half, 0xFF, half);
+                busyUntil_ = nowNs + chip_.massEraseNs;
+            }
+        }
+    }
+    if (value & kCrLock) {
+        crLocked_ = true;  // the other bits of this write were applied first
+        keyStep_ = 0;
+    }
+}
+
+void SectorFlashController::StartOptionProgramming(uint64_t nowNs) {
+    const OptionBytes now = store_.Options();
+    busyUntil_ = std::max(busyUntil_, nowNs) + chip_.optionProgramNs;
+    if (RdpLevel(now.rdp) == 2) return;  // level 2 freezes the option bytes for good
+    OptionBytes next;
+    next.user = optcr_ & 0xFC;
+    next.rdp = (optcr_ >> 8) & 0xFF;
+    next.nwrp1 = (optcr_ >> 16) & 0x0FFF;
+    next.extra = optcr_ >> 28;
+    next.nwrp2 = chip_.dualBank ? (optcr1_ >> 16) & 0x0FFF : now.nwrp2;
+    if (RdpLevel(now.rdp) == 1 && next.rdp == kRdpLevel0) {
+        std::memset(store_.Flash().data(), 0xFF, chip_.flashBytes);
+        busyUntil_ += chip_.massEraseNs;
+    }
+    store_.SetOptions(next);
+}
+
+BusReply SectorFlashController::Program(uint32_t addr, int size, uint32_t value, uint64_t nowNs) {
+    bool isFlash = false;
+    uint8_t* p = Cell(addr, isFlash);
+    if (!p) return {false, 0, nowNs};
+    if (isFlash && RdpLevel(loaded_.rdp) >= 1) return {false, 0, nowNs};
+    if (!(cr_ & kCrPg)) {
+        sr_ |= kSrPgserr;
+        return {true, 0, nowNs};
+    }
+    if (size != (1 << ((cr_ >> 8) & 3))) {
+        sr_ |= kSrPgperr;
+        return {true, 0, nowNs};
+    }
+    if (addr % size) {
+        sr_ |= kSrPgaerr;
+        return {true, 0, nowNs};
+    }
+    if (isFlash) {
+        auto sector = SectorOf(chip_, addr - kFlashBase);
+        if (!sector || SectorWriteProtected(sector->index)) {
+            sr_ |= kSrWrperr;
+            return {true, 0, nowNs};
+        }
+    } else if (In(addr, kOtpBase, kOtpBytes)) {
+        if (store_.OtpLock()[(addr - kOtpBase) / kOtpBlockBytes] == 0x00) {
+            sr_ |= kSrWrperr;
+            return {true, 0, nowNs};
+        }
+    }
+    // A write while the previous word is still being programmed stalls the bus until then.
+    const uint64_t start = std::max(nowNs, busyUntil_);
+    const uint32_t before = LoadLe(p, size);
+    const uint32_t after = before & value;
+    StoreLe(p, size, after);
+    busyUntil_ = start + chip_.wordProgramNs;
+    pending_ = {p, size, before, after, busyUntil_};
+    return {true, 0, start};
+}
+
+}  // namespace sim::swd

@@ -1,0 +1,71 @@
+// The sector flash controller at 0x40023C00 in its single- and dual-bank forms: key-locked
+// control register, 32-bit word programming that only clears bits, sector and mass erase,
+// option bytes with read protection levels 0/1/2 and per-sector write protection, and the
+// OTP area with its lock bytes.
+#pragma once
+
+#include "chip_presets.h"
+#include "chip_store.h"
+#include "system_bus.h"
+
+namespace sim::swd {
+
+namespace flashreg {
+constexpr uint32_t kBase = 0x40023C00;
+constexpr uint32_t kAcr = 0x00, kKeyr = 0x04, kOptKeyr = 0x08, kSr = 0x0C, kCr = 0x10;
+constexpr uint32_t kOptCr = 0x14, kOptCr1 = 0x18;
+constexpr uint32_t kKey1 = 0x45670123, kKey2 = 0xCDEF89AB;
+constexpr uint32_t kOptKey1 = 0x08192A3B, kOptKey2 = 0x4C5D6E7F;
+constexpr uint32_t kSrOperr = 1u << 1, kSrWrperr = 1u << 4, kSrPgaerr = 1u << 5;
+constexpr uint32_t kSrPgperr = 1u << 6, kSrPgserr = 1u << 7, kSrBsy = 1u << 16;
+constexpr uint32_t kCrPg = 1u << 0, kCrSer = 1u << 1, kCrMer = 1u << 2, kCrMer1 = 1u << 15;
+constexpr uint32_t kCrStrt = 1u << 16, kCrLock = 1u << 31;
+}  // namespace flashreg
+
+constexpr uint32_t kFlashBase = 0x08000000;
+constexpr uint32_t kOtpBase = 0x1FFF7800;
+constexpr uint32_t kOtpLockBase = 0x1FFF7A00;
+constexpr uint32_t kOptionBase1 = 0x1FFFC000;
+constexpr uint32_t kOptionBase2 = 0x1FFEC000;
+
+class SectorFlashController : public FlashController {
+  public:
+    SectorFlashController(const ChipPreset& chip, ChipStore& store);
+
+    bool Owns(uint32_t addr) const override;
+    BusReply Read(uint32_t addr, int size, uint64_t nowNs) override;
+    BusReply Write(uint32_t addr, int size, uint32_t value, uint64_t nowNs) override;
+    void Reset() override;
+    void PowerLost(uint64_t nowNs) override;
+    bool DebugDisabled() const override { return RdpLevel(loaded_.rdp) == 2; }
+    uint32_t BootWord(uint32_t offset) const override;
+
+  private:
+    struct Pending {
+        uint8_t* at = nullptr;
+        int size = 0;
+        uint32_t before = 0, after = 0;
+        uint64_t untilNs = 0;
+    };
+
+    bool Busy(uint64_t nowNs) const { return nowNs < busyUntil_; }
+    uint8_t* Cell(uint32_t addr, bool& isFlash);
+    BusReply ReadRegister(uint32_t off, uint64_t nowNs) const;
+    BusReply WriteRegister(uint32_t off, uint32_t value, uint64_t nowNs);
+    BusReply Program(uint32_t addr, int size, uint32_t value, uint64_t nowNs);
+    bool SectorWriteProtected(int sector) const;
+    void WriteControl(uint32_t value, uint64_t nowNs);
+    void StartOptionProgramming(uint64_t nowNs);
+    uint32_t OptionWord(uint32_t addr) const;
+
+    const ChipPreset chip_;
+    ChipStore& store_;
+    OptionBytes loaded_;  // the option bytes in effect since the last reset
+    int keyStep_ = 0, optKeyStep_ = 0;
+    bool crLocked_ = true, crFrozen_ = false, optLocked_ = true, optFrozen_ = false;
+    uint32_t acr_ = 0, cr_ = 0, sr_ = 0, optcr_ = 0, optcr1_ = 0;
+    uint64_t busyUntil_ = 0;
+    Pending pending_;
+};
+
+}  // namespace sim::swd

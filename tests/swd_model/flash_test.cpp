@@ -1,0 +1,207 @@
+// The 0x40023C00 flash controller: keys and locks, word programming, protection, options, OTP,
+// persistence and power loss.
+#include <gtest/gtest.h>
+
+#include "sector_flash.h"
+#include "wire_host.h"
+
+namespace swdtest {
+namespace {
+using namespace sim::swd::flashreg;
+
+struct FlashBench : Bench {
+    using Bench::Bench;
+    uint32_t Reg(uint32_t off) { return Read(kBase + off); }
+    void SetReg(uint32_t off, uint32_t v) { Write(kBase + off, v); }
+    void Unlock() {
+        SetReg(kKeyr, kKey1);
+        SetReg(kKeyr, kKey2);
+    }
+    void OptionUnlock() {
+        SetReg(kOptKeyr, kOptKey1);
+        SetReg(kOptKeyr, kOptKey2);
+    }
+    // Lets any running operation finish.
+    void Settle() { now += 30'000'000'000ull; }
+    uint32_t FlashWord(uint32_t off) {
+        uint32_t v;
+        std::memcpy(&v, target.Store().Flash().data() + off, 4);
+        return v;
+    }
+    void ProgramWords(uint32_t addr, std::initializer_list<uint32_t> words) {
+        Unlock();
+        SetReg(kCr, 0x80000201);
+        for (uint32_t w : words) {
+            Write(addr, w);
+            addr += 4;
+            now += 20'000;
+        }
+    }
+};
+
+TEST(SectorFlash, KeysUnlockAndAWriteWithLockAppliesItsBitsFirst) {
+    FlashBench b;
+    EXPECT_EQ(b.Reg(kCr), kCrLock);
+    b.SetReg(kCr, 0x201);
+    EXPECT_EQ(b.Reg(kCr), kCrLock) << "locked: CR ignores writes";
+    b.Unlock();
+    b.SetReg(kCr, 0x80000201);
+    EXPECT_EQ(b.Reg(kCr), 0x80000201u);
+    b.Write(0x08000000, 0x12345678);
+    EXPECT_EQ(b.FlashWord(0), 0x12345678u) << "PG stays set after the lock";
+
+    FlashBench wrong;
+    wrong.SetReg(kKeyr, kKey1);
+    EXPECT_FALSE(wrong.Write(kBase + kKeyr, 0x11111111)) << "wrong key: bus error";
+    wrong.Unlock();
+    EXPECT_EQ(wrong.Reg(kCr), kCrLock) << "frozen until reset";
+    wrong.Write(0xE000ED0C, 0x05FA0004);
+    wrong.Unlock();
+    EXPECT_EQ(wrong.Reg(kCr), 0u);
+}
+
+TEST(SectorFlash, ProgrammingOnlyClearsBitsAndChecksItsPreconditions) {
+    FlashBench b;
+    b.ProgramWords(0x08000000, {0xFFFF0000, 0x12345678});
+    b.Write(0x08000000, 0x12345678);
+    EXPECT_EQ(b.FlashWord(0), 0x12340000u);
+    EXPECT_EQ(b.Reg(kSr) & 0xF3, 0u);
+
+    struct Case {
+        const char* what;
+        uint32_t cr;
+        uint32_t addr;
+        int size;
+        uint32_t srBit;
+    } cases[] = {
+        {"no PG", 0x00000200, 0x08000010, 4, kSrPgserr},
+        {"size differs from PSIZE", 0x00000201, 0x08000010, 2, kSrPgperr},
+    };
+    for (const auto& c : cases) {
+        FlashBench f;
+        f.Unlock();
+        f.SetReg(kCr, c.cr);
+        f.Soc().Write(c.addr, c.size, 0, f.now);
+        EXPECT_EQ(f.Reg(kSr) & 0xF3, c.srBit) << c.what;
+        EXPECT_EQ(f.FlashWord(c.addr - 0x08000000), 0xFFFFFFFFu) << c.what;
+        f.SetReg(kSr, c.srBit);
+        EXPECT_EQ(f.Reg(kSr) & 0xF3, 0u) << c.what << ": write one to clear";
+    }
+}
+
+TEST(SectorFlash, BusyWhileProgrammingAndEraseAsSectorOrMass) {
+    FlashBench b;
+    b.Unlock();
+    b.SetReg(kCr, 0x201);
+    b.Write(0x08004000, 0);  // sector 1
+    EXPECT_EQ(b.Reg(kSr) & kSrBsy, kSrBsy);
+    b.now += b.target.Chip().wordProgramNs;
+    EXPECT_EQ(b.Reg(kSr) & kSrBsy, 0u);
+    b.Write(0x08000000, 0);  // sector 0
+    b.now += 20'000;
+    b.SetReg(kCr, 0x00010000 | 1 << 3 | kCrSer);  // erase sector 1
+    b.Settle();
+    EXPECT_EQ(b.FlashWord(0x4000), 0xFFFFFFFFu);
+    EXPECT_EQ(b.FlashWord(0), 0u) << "sector 0 untouched";
+    b.SetReg(kCr, 0x00010000 | kCrMer | kCrMer1);
+    b.Settle();
+    EXPECT_EQ(b.FlashWord(0), 0xFFFFFFFFu);
+}
+
+TEST(SectorFlash, OptionWriteAppliesThenLocksAndReadProtectionRegressionErases) {
+    FlashBench b;
+    b.ProgramWords(0x08000000, {0x11223344});
+    b.OptionUnlock();
+    EXPECT_EQ(b.Reg(kOptCr) & 1, 0u);
+    b.SetReg(kOptCr, 0xFFFFFFFF);  // level 1, start and lock in one write
+    EXPECT_EQ(b.Reg(kOptCr) & 1, 1u);
+    EXPECT_EQ(b.Reg(kSr) & kSrBsy, kSrBsy);
+    b.Settle();
+    EXPECT_EQ(b.target.Store().Options().rdp, 0xFF);
+    EXPECT_EQ(b.FlashWord(0), 0x11223344u) << "raising the level keeps the data";
+
+    b.PowerCycle();
+    EXPECT_FALSE(b.Soc().Read(0x08000000, 4, b.now).ok) << "level 1: the debugger can't read";
+    EXPECT_TRUE(b.Soc().Read(0x1FFF7800, 4, b.now).ok) << "OTP stays readable";
+    b.OptionUnlock();
+    b.SetReg(kOptCr, 0x0FFFAAEF);
+    b.Settle();
+    EXPECT_EQ(b.FlashWord(0), 0xFFFFFFFFu) << "level 1 to 0 erases the flash";
+    EXPECT_EQ(b.target.Store().Options().rdp, kRdpLevel0);
+    EXPECT_EQ(b.Read(0x1FFFC000) & 0xFFFF, 0xAAECu);
+}
+
+TEST(SectorFlash, Level2IsIrreversibleAndSilencesTheDebugPort) {
+    FlashBench b;
+    b.OptionUnlock();
+    b.SetReg(kOptCr, 0x0FFFCCEE);
+    b.Settle();
+    b.OptionUnlock();
+    b.SetReg(kOptCr, 0x0FFFAAEE);
+    b.Settle();
+    EXPECT_EQ(b.target.Store().Options().rdp, kRdpLevel2);
+    b.PowerCycle();
+    WireHost host(b);
+    uint32_t v = 0;
+    host.SwitchToSwd();
+    EXPECT_EQ(host.DpRead(0, v), 7);
+}
+
+TEST(SectorFlash, WriteProtectionPerSectorAndSecondBankThroughOptcr1) {
+    FlashBench b;
+    b.OptionUnlock();
+    b.SetReg(kOptCr1, 0x0FFE0000);  // bank 2: sector 12 protected
+    b.SetReg(kOptCr, 0x0FFDAAEE);   // bank 1: sector 1 protected, start
+    b.Settle();
+    EXPECT_EQ(b.target.Store().Options().nwrp1, 0x0FFD);
+    EXPECT_EQ(b.target.Store().Options().nwrp2, 0x0FFE);
+    b.OptionUnlock();
+    b.SetReg(kOptCr, 0x0FFFAAEE);
+    b.SetReg(kOptCr1, 0x0FFF0000);  // after the start: comes too late for this write
+    b.Settle();
+    EXPECT_EQ(b.target.Store().Options().nwrp2, 0x0FFE);
+
+    b.PowerCycle();
+    b.ProgramWords(0x08004000, {0});
+    EXPECT_EQ(b.Reg(kSr) & kSrWrperr, 0u) << "sector 1 was freed again";
+    b.ProgramWords(0x08100000, {0});
+    EXPECT_EQ(b.Reg(kSr) & kSrWrperr, kSrWrperr) << "sector 12 still protected";
+    EXPECT_EQ(b.FlashWord(0x100000), 0xFFFFFFFFu);
+}
+
+TEST(SectorFlash, OtpProgramsOnceAndItsLockBytesFreezeBlocks) {
+    FlashBench b;
+    b.ProgramWords(0x1FFF7800, {0xA5A5A5A5});
+    b.ProgramWords(0x1FFF7A00, {0xFFFFFF00});  // lock block 0 only
+    b.ProgramWords(0x1FFF7804, {0x5A5A5A5A});
+    EXPECT_EQ(b.Reg(kSr) & kSrWrperr, kSrWrperr);
+    b.SetReg(kSr, kSrWrperr);
+    b.ProgramWords(0x1FFF7820, {0x01020304});
+    EXPECT_EQ(b.Reg(kSr) & kSrWrperr, 0u) << "block 1 is still open";
+    EXPECT_EQ(b.Read(0x1FFF7800), 0xA5A5A5A5u);
+    EXPECT_EQ(b.Read(0x1FFF7804), 0xFFFFFFFFu);
+    EXPECT_EQ(b.Read(0x1FFF7820), 0x01020304u);
+}
+
+TEST(SectorFlash, MemoryPersistsAndPowerLossCorruptsTheWordBeingProgrammed) {
+    FlashBench b;
+    b.ProgramWords(0x08000000, {0x0BADF00D});
+    {
+        Bench again(b.target.Chip());
+        again.store = b.store;
+        CortexMTarget reopened(b.target.Chip(), again.Env());
+        EXPECT_EQ(reopened.Store().Flash()[0], 0x0D) << "a new process sees the chip's memory";
+    }
+    b.Unlock();
+    b.SetReg(kCr, 0x201);
+    b.Write(0x08000008, 0x00000000);
+    b.now += b.target.Chip().wordProgramNs / 2;
+    b.PowerCycle();
+    const uint32_t cut = b.FlashWord(8);
+    EXPECT_NE(cut, 0u);
+    EXPECT_NE(cut, 0xFFFFFFFFu);
+    EXPECT_EQ(b.FlashWord(0), 0x0BADF00Du) << "finished words are kept";
+}
+
+}  // namespace
+}  // namespace swdtest
