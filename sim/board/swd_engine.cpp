@@ -1,0 +1,112 @@
+// The FPGA image "SWD": engine bytes 0 (SWDIO as seen on the line, bit 0), 1 (1 drives SWDIO,
+// 0 releases it), 2 (SWDIO level while driven), 4 (SWCLK level) and 6 (target reset line,
+// 0 holds reset). SWDIO resolves the board's drive, the target's and a pull-up. Edges with
+// both sides driving different levels are counted as contention in "$ROOT/.board/swd_engine.stats"
+// (with the number of clock edges), so tests can assert a clean turnaround.
+#include <cstdint>
+
+#include "sim.h"
+#include "targets/swd/swd_wire.h"
+
+namespace {
+using sim::swd::Pin;
+
+struct EngineStats {
+    uint64_t risingEdges;
+    uint64_t contentions;
+};
+
+class SwdEngine final : public sim::FpgaEngine {
+  public:
+    SwdEngine()
+        : stats_(reinterpret_cast<EngineStats*>(
+              sim::MapShared("swd_engine.stats", sizeof(EngineStats), 0).data())),
+          traceIo_(sim::TraceWanted("SWDIO")),
+          traceClk_(sim::TraceWanted("SWCLK")),
+          traceRst_(sim::TraceWanted("SWRST")) {}
+
+    uint8_t Read(uint32_t off) override {
+        switch (off) {
+            case 0:
+                return static_cast<uint8_t>(Line());
+            case 1:
+                return host_.driven;
+            case 2:
+                return static_cast<uint8_t>(out_);
+            case 4:
+                return static_cast<uint8_t>(clk_);
+            case 6:
+                return static_cast<uint8_t>(reset_);
+            default:
+                return 0;
+        }
+    }
+
+    void Write(uint32_t off, uint8_t value) override {
+        switch (off) {
+            case 1:
+                host_.driven = value & 1;
+                break;
+            case 2:
+                out_ = value & 1;
+                break;
+            case 4:
+                Clock(value & 1);
+                break;
+            case 6:
+                reset_ = value & 1;
+                if (traceRst_) sim::TraceLevel("SWRST", reset_);
+                if (sim::swd::SwdWire* t = Wire()) t->SetResetLine(reset_ == 0);
+                break;
+            default:
+                return;
+        }
+        host_.level = out_;
+        TraceLine();
+    }
+
+  private:
+    sim::swd::SwdWire* Wire() {
+        if (!looked_) {
+            wire_ = dynamic_cast<sim::swd::SwdWire*>(sim::SocketTarget());
+            looked_ = true;
+        }
+        return wire_;
+    }
+    Pin TargetPin() {
+        sim::swd::SwdWire* t = Wire();
+        return t ? t->SwdioDrive() : Pin{};
+    }
+    int Line() { return sim::swd::ResolveSwdio(host_, TargetPin()); }
+
+    void Clock(int level) {
+        if (level == clk_) return;
+        clk_ = level;
+        if (traceClk_) sim::TraceLevel("SWCLK", clk_);
+        sim::swd::SwdWire* t = Wire();
+        if (!t) return;
+        if (clk_) {
+            ++stats_->risingEdges;
+            const Pin target = t->SwdioDrive();
+            if (host_.driven && target.driven && host_.level != target.level) ++stats_->contentions;
+        }
+        t->SwclkEdge(clk_ == 1, host_);
+    }
+
+    void TraceLine() {
+        if (!traceIo_) return;
+        const int line = Line();
+        if (line != lastLine_) sim::TraceLevel("SWDIO", lastLine_ = line);
+    }
+
+    EngineStats* stats_;
+    const bool traceIo_, traceClk_, traceRst_;
+    bool looked_ = false;
+    sim::swd::SwdWire* wire_ = nullptr;
+    Pin host_{false, 0};
+    int out_ = 0, clk_ = 0, reset_ = 1, lastLine_ = -1;
+};
+
+SIM_REGISTER(sim::RegisterEngine("SWD", [] { return std::make_unique<SwdEngine>(); }));
+
+}  // namespace
