@@ -92,6 +92,14 @@ void Board::Kill() {
     pid_ = -1;
 }
 
+std::string Board::LcdLine(int n, const std::string& text, int timeoutMs) {
+    for (const int64_t end = NowMs() + timeoutMs; NowMs() < end;) {
+        if (peer_.LcdLines()[n] == text) return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return peer_.LcdLines()[n];
+}
+
 std::string Board::Console() const {
     std::ifstream in(root_ + "/console.txt");
     return std::string(std::istreambuf_iterator<char>(in), {});

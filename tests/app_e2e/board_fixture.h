@@ -40,6 +40,9 @@ class Board {
     bool Running();
     void Kill();
 
+    // Line n (0 to 3) of the LCD once it reads text (or as it reads after timeoutMs).
+    std::string LcdLine(int n, const std::string& text, int timeoutMs = 3000);
+
     std::string Console() const;
     bool WaitConsole(const std::string& needle, int timeoutMs = 5000) const;
 

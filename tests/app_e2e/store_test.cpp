@@ -1,0 +1,199 @@
+// The project store on the simulated SD card: store, check, list, send, select and remove, the
+// refused names, large transfers in pieces and a store that stops early.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "board_fixture.h"
+#include "prjbuild.h"
+
+namespace e2e {
+namespace {
+
+prjbuild::Project ProbeProject(size_t bufferSize = 4096) {
+    prjbuild::Project p;
+    const Bytes par = ParamBytes("Program,Read,Verify,BlankCheck,Erase", "5", 0, 64);
+    std::memcpy(&p.param, par.data(), par.size());
+    p.algo = ProbeProgram();
+    p.fpga[0] = Bytes(300, 0x5A);
+    p.buffers.push_back(prjbuild::Pattern(bufferSize, 1));
+    return p;
+}
+
+// The word sum of a file computed by Python, as a second opinion on the board's check.
+std::string PythonWordSum(const std::string& hostPath) {
+    const std::string command =
+        "python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read()[40:]; "
+        "n=len(d)//4; print('0X%X' % (sum(struct.unpack('<%dI' % n, d[:4*n])) & 0xFFFFFFFF))\" " +
+        hostPath;
+    FILE* p = popen(command.c_str(), "r");
+    char line[64] = {};
+    if (!p || !std::fgets(line, sizeof line, p)) ADD_FAILURE() << "python3 is needed";
+    if (p) pclose(p);
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+TEST(Store, StoredProjectIsCheckedListedSentSelectedAndRemoved) {
+    Board board;
+    board.Start();
+    board.Remote();
+    const prjbuild::Project project = ProbeProject();
+    const Bytes file = prjbuild::Build(project);
+    board.Store("demo.prj", file);
+    board.ExpectRecords({{128, 4}});
+    ASSERT_EQ(board.ReadFile("/tmp/mmc/demo.prj"), file);
+    EXPECT_EQ(board.LcdLine(2, "    DOWN OK!        "), "    DOWN OK!        ");
+
+    board.Command(8, 3, 0, "demo.prj");
+    board.ExpectRecords({{128, 1, PythonWordSum(board.Host("/tmp/mmc/demo.prj"))}});
+
+    board.Command(8, 0, 0);
+    const std::string entry = "demo.prj,PROBE,test chip," + std::to_string(file.size()) + ",0,;";
+    board.ExpectRecords({{135, int(entry.size())}});
+    const Bytes list = board.ReceiveData(entry.size());
+    EXPECT_EQ(std::string(list.begin(), list.end()), entry);
+
+    board.Command(9, int(file.size()), 0, "demo.prj");
+    EXPECT_EQ(board.ReceiveData(file.size()), file);
+    board.ExpectRecords({{128, 1}});
+
+    board.Command(7, 0, 0, "demo.prj");
+    board.ExpectRecords({{133, 360, "1"}});
+    const Bytes names = board.ReceiveData(360);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(names.data())),
+              "Program,Read,Verify,BlankCheck,Erase");
+    board.ExpectRecords({{128, 11}});
+    EXPECT_EQ(board.ReadFile("/tmp/algo"), project.algo);
+    EXPECT_EQ(board.ReadFile("/tmp/fpga0"), project.fpga[0]);
+    EXPECT_TRUE(board.ReadFile("/tmp/tmpbuf").empty()) << "a native project leaves tmpbuf alone";
+
+    board.Command(10, 0, 0, "demo.prj");
+    board.ExpectRecords({{128, 1}});
+    EXPECT_FALSE(board.Exists("/tmp/mmc/demo.prj"));
+    board.Command(10, 0, 0, "demo.prj");
+    board.ExpectRecords({{129, 3}});
+}
+
+struct BadProject {
+    const char* name;
+    void (*spoil)(Bytes& file);
+    int32_t countLeft;
+    Expect selectReply;
+    const char* lcdLine3;
+};
+
+class SelectFailure : public ::testing::TestWithParam<BadProject> {};
+
+TEST_P(SelectFailure, IsRefusedWithItsReply) {
+    const BadProject& c = GetParam();
+    Board board;
+    board.Start();
+    board.Remote();
+    prjbuild::Project project = ProbeProject(256);
+    project.countLeft = c.countLeft;
+    Bytes file = prjbuild::Build(project);
+    if (c.spoil) c.spoil(file);
+    board.WriteFile("/tmp/mmc/bad.prj", file);
+    board.Command(7, 0, 0, "bad.prj");
+    board.ExpectRecords({c.selectReply});
+    if (c.lcdLine3) EXPECT_EQ(board.LcdLine(2, c.lcdLine3), c.lcdLine3);
+    EXPECT_EQ(board.Next(200).Code, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, SelectFailure,
+    ::testing::Values(
+        BadProject{"last_buffer_short",
+                   [](Bytes& f) { f.push_back(0); },
+                   -1,
+                   {129, 11, "broken"},
+                   nullptr},
+        BadProject{"seven_buffers", [](Bytes& f) { f[40] = 7; }, -1, {129, 11, "broken"}, nullptr},
+        BadProject{"locked", nullptr, 0, {129, 11, ""}, "    PRJ LOCKED      "},
+        BadProject{
+            "empty", [](Bytes& f) { f.clear(); }, -1, {129, 11, "none"}, "   INIT PRJ ERROR   "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Store, MissingProjectAndChangedProjectFailTheirChecks) {
+    Board board;
+    board.Start();
+    board.Remote();
+    board.Command(7, 0, 0, "nothere.prj");
+    board.ExpectRecords({{129, 11, "none"}});
+    board.Command(8, 3, 0, "nothere.prj");
+    board.ExpectRecords({{129, 11, "none"}});
+
+    Bytes file = prjbuild::Build(ProbeProject(256));
+    file[file.size() - 5] ^= 0x01;  // changed in place after the PC sealed it
+    board.WriteFile("/tmp/mmc/changed.prj", file);
+    board.Command(8, 3, 0, "changed.prj");
+    const std::string sum = PythonWordSum(board.Host("/tmp/mmc/changed.prj"));
+    board.ExpectRecords({{129, 11, "BROKEN[" + sum + "]"}});
+}
+
+class UnsafeName : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnsafeName, NeverReachesOutsideTheCard) {
+    const std::string name = GetParam();
+    Board board;
+    board.WriteText("/tmp/x.prj", "outside");
+    board.WriteText("/tmp/mmc/sub/x.prj", "in a directory");
+    board.Start();
+    board.Remote();
+    board.Command(6, 0, 7, name);
+    board.ExpectRecords({{128, 1}, {129, 3}});
+    board.Command(7, 0, 0, name);
+    board.ExpectRecords({{129, 11, "none"}});
+    board.Command(8, 3, 0, name);
+    board.ExpectRecords({{129, 11, "none"}});
+    board.Command(9, 7, 0, name);
+    board.ExpectRecords({{128, 1}});
+    EXPECT_EQ(board.Peer().PendingData(), 0u) << "no data may be sent";
+    board.Command(10, 0, 0, name);
+    board.ExpectRecords({{129, 3}});
+    EXPECT_TRUE(board.Exists("/tmp/x.prj"));
+    EXPECT_TRUE(board.Exists("/tmp/mmc/sub/x.prj"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnsafeName,
+                         ::testing::Values("../x.prj", "sub/x.prj", "sub\\x.prj", "..", ""));
+
+TEST(Store, SixteenMegabyteProjectAndBufferArriveIntact) {
+    Board board;
+    board.Start();
+    board.Remote();
+    const Bytes file = prjbuild::Build(ProbeProject(16 << 20));
+    board.Store("big.prj", file);
+    board.ExpectRecords({{128, 4}}, 30000);
+    EXPECT_TRUE(board.ReadFile("/tmp/mmc/big.prj") == file);
+
+    const Bytes buffer = prjbuild::Pattern(16 << 20, 9);
+    board.Piece(4, buffer);
+    ASSERT_TRUE(board.WaitConsole("#Dbg:buf over\n", 30000));
+    EXPECT_TRUE(board.ReadFile("/tmp/tmpbuf") == buffer);
+}
+
+TEST(Store, StoreThatStopsEarlyLeavesTheOldProjectInPlace) {
+    Board board;
+    board.Start();
+    board.Remote();
+    const Bytes old = prjbuild::Build(ProbeProject(256));
+    board.Store("keep.prj", old);
+    board.ExpectRecords({{128, 4}});
+
+    const Bytes replacement = prjbuild::Build(ProbeProject(4 << 20));
+    board.Command(6, 0, int(replacement.size()), "keep.prj");
+    board.ExpectRecords({{128, 1}});
+    const size_t half = replacement.size() / 2;
+    ASSERT_EQ(board.Peer().SendData({replacement.data(), half}), half);
+    // The PC goes away mid-transfer and the board is switched off.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    board.Kill();
+    EXPECT_EQ(board.ReadFile("/tmp/mmc/keep.prj"), old);
+}
+
+}  // namespace
+}  // namespace e2e
