@@ -36,6 +36,7 @@ uint32_t OutputMask(int port, uint32_t con) {
     return mask;
 }
 
+// The output masks of the last CON values seen (another process may change CON at any time).
 struct MaskCache {
     uint32_t con[kPortCount];
     uint32_t mask[kPortCount];
@@ -46,7 +47,7 @@ struct MaskCache {
         }
     }
     uint32_t Outputs(int port, uint32_t c) {
-        if (c != con[port]) {
+        if (c != con[port]) [[unlikely]] {
             con[port] = c;
             mask[port] = OutputMask(port, c);
         }
@@ -55,56 +56,77 @@ struct MaskCache {
 };
 MaskCache outputs;
 
-uint32_t PullupLevels(int port) {
-    if (port == PA) return 0;
-    return ~Regs()[port * 4 + kUp] & 0xFFFF;
+uint32_t PullupLevels(const uint32_t* portRegs, int port) {
+    return port == PA ? 0 : ~portRegs[kUp] & 0xFFFF;
 }
 
-uint32_t ResolveDat(int port) {
-    uint32_t* r = Regs() + port * 4;
+uint32_t ResolveDat(const uint32_t* regs, const std::vector<GpioDevice*>& devices, int port) {
+    const uint32_t* r = regs + port * 4;
     uint32_t out = outputs.Outputs(port, r[kCon]);
-    uint32_t latch = r[kDat];
-    uint32_t driveMask = 0, levels = 0;
-    for (GpioDevice* d : Devices()) d->DriveInputs(static_cast<Port>(port), driveMask, levels);
-    uint32_t inputs = (driveMask & levels) | (~driveMask & PullupLevels(port));
-    return (latch & out) | (inputs & ~out);
+    uint32_t inputs = PullupLevels(r, port);
+    if (!devices.empty()) {
+        uint32_t driveMask = 0, levels = 0;
+        for (GpioDevice* d : devices) d->DriveInputs(static_cast<Port>(port), driveMask, levels);
+        inputs = (driveMask & levels) | (~driveMask & inputs);
+    }
+    return (r[kDat] & out) | (inputs & ~out);
 }
 
 class GpioWindow final : public WindowModel {
   public:
+    GpioWindow() {
+        for (int p = 0; p < kPortCount; ++p) traced_[p] = GpioTraceMask(p);
+    }
+
     uint32_t Read(uint32_t off, int width) override {
         uint32_t index = (off >> 2) & 63;
-        int shift = static_cast<int>(off & 3) * 8;
         uint32_t value;
         if (index < 32 && (index & 3) == kDat) {
             int port = static_cast<int>(index >> 2);
-            value = ResolveDat(port);
-            if (GpioTraceMask(port)) TraceGpio(port, value, value);
+            value = ResolveDat(regs_, devices_, port);
+            if (traced_[port]) [[unlikely]]
+                TraceGpio(port, value, value);
         } else {
-            value = Regs()[index];
+            value = regs_[index];
         }
-        return Narrow(value >> shift, width);
+        value >>= (off & 3) * 8;
+        return width >= 4 ? value : value & ((1u << (8 * width)) - 1);
     }
 
     void Write(uint32_t off, uint32_t v, int width) override {
         uint32_t index = (off >> 2) & 63;
-        uint32_t* reg = Regs() + index;
-        int shift = static_cast<int>(off & 3) * 8;
+        uint32_t* reg = regs_ + index;
+        if (width >= 4 && (off & 3) == 0) [[likely]] {
+            if (index >= 32 || (index & 3) == 3) {
+                *reg = v;
+                return;
+            }
+            int port = static_cast<int>(index >> 2);
+            if (traced_[port]) [[unlikely]] {
+                uint32_t before = ResolveDat(regs_, devices_, port);
+                *reg = v;
+                Changed(port);
+                TraceGpio(port, before, ResolveDat(regs_, devices_, port));
+                return;
+            }
+            *reg = v;
+            Changed(port);
+            return;
+        }
+        // Byte and half-word accesses: merge into the register, then as a full write.
+        uint32_t shift = (off & 3) * 8;
         uint32_t mask = (width >= 4 ? 0xFFFFFFFFu : ((1u << (8 * width)) - 1)) << shift;
-        bool portReg = index < 32 && (index & 3) != 3;
-        int port = static_cast<int>(index >> 2);
-        uint32_t traced = portReg ? GpioTraceMask(port) : 0;
-        uint32_t before = traced ? ResolveDat(port) : 0;
-        *reg = (*reg & ~mask) | ((v << shift) & mask);
-        if (!portReg) return;
-        for (GpioDevice* d : Devices()) d->OnPortChange(static_cast<Port>(port));
-        if (traced) TraceGpio(port, before, ResolveDat(port));
+        Write(index * 4, (*reg & ~mask) | ((v << shift) & mask), 4);
     }
 
   private:
-    static uint32_t Narrow(uint32_t v, int width) {
-        return width >= 4 ? v : v & ((1u << (8 * width)) - 1);
+    void Changed(int port) {
+        for (GpioDevice* d : devices_) d->OnPortChange(static_cast<Port>(port));
     }
+
+    uint32_t* regs_ = Regs();
+    std::vector<GpioDevice*>& devices_ = Devices();
+    uint32_t traced_[kPortCount];
 };
 
 SIM_REGISTER(RegisterDefaultWindow(0x56000000, [] { return std::make_unique<GpioWindow>(); }));
@@ -133,7 +155,7 @@ int BoardOutput(Port port, int bit) {
 }
 
 bool PullupOn(Port port, int bit) {
-    return PullupLevels(port) >> bit & 1;
+    return PullupLevels(Regs() + port * 4, port) >> bit & 1;
 }
 
 }  // namespace sim

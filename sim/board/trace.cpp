@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -76,6 +77,8 @@ struct Tracer {
     bool Open() {
         std::string path = TraceFilePath();
         if (path.empty()) return false;
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         out = fopen(path.c_str(), "w");
         if (!out) return false;
         fprintf(out, "$timescale 1 ns $end\n$scope module board $end\n");
@@ -136,11 +139,10 @@ void TraceGpio(int port, uint32_t before, uint32_t after) {
     Tracer& t = TheTracer();
     std::lock_guard guard(t.lock);
     uint32_t mask = t.portMask[port];
-    for (int bit = 0; bit < 32; ++bit) {
-        if (!(mask >> bit & 1)) continue;
-        t.Level(t.portLine[port][bit], before >> bit & 1, true);
-        t.Level(t.portLine[port][bit], after >> bit & 1, false);
-    }
+    for (int bit = 0; bit < 32; ++bit)
+        if (mask >> bit & 1) t.Level(t.portLine[port][bit], before >> bit & 1, true);
+    for (int bit = 0; bit < 32; ++bit)
+        if (mask >> bit & 1) t.Level(t.portLine[port][bit], after >> bit & 1, false);
 }
 
 bool TraceWanted(const std::string& line) {

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "sandbox_fixture.h"
+
+namespace {
+
+using simtest::SandboxRoot;
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Runs the board program on its own fresh board (the test process's board may hold latches
+// earlier tests left).
+pid_t RunProgram(const std::string& root, const char* path, const char* arg) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("BOARD_SIM_ROOT", root.c_str(), 1);
+        execl(path, path, arg, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(Trace, BitBangedUartDecodesWithSigrok) {
+    const std::string root = SandboxRoot() + "/traced-board";
+    simtest::WriteFile(root + "/.board/board.conf",
+                       "trace.file = /tmp/lines.vcd\ntrace.lines = GPH4, GPH6, GPB0\n");
+    const std::string bytes = "Hi\x55\xAA\x01\x7F";
+    pid_t pid = RunProgram(root, BITBANG_PROGRAM, bytes.c_str());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::string vcd = root + "/tmp/lines." + std::to_string(pid) + ".vcd";
+    ASSERT_TRUE(std::filesystem::exists(vcd)) << vcd;
+    std::string text = simtest::ReadFile(vcd);
+    EXPECT_NE(text.find("$timescale 1 ns $end"), std::string::npos);
+    EXPECT_NE(text.find(" GPB0 $end"), std::string::npos);
+
+    std::string decoded = Capture("sigrok-cli -I vcd:downsample=10 -i " + vcd +
+                                  " -P uart:rx=GPH4:baudrate=9600 -A uart=rx-data 2>&1");
+    std::istringstream lines(decoded);
+    std::string line, got;
+    while (std::getline(lines, line)) {
+        size_t colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << decoded;
+        got += static_cast<char>(std::stoi(line.substr(colon + 2), nullptr, 16));
+    }
+    EXPECT_EQ(got, bytes) << decoded;
+
+    // The strobe line: one rising edge per byte after the initial values.
+    size_t var = text.find(" GPH6 $end");
+    ASSERT_NE(var, std::string::npos);
+    std::string id = text.substr(text.rfind(' ', var - 1) + 1, var - text.rfind(' ', var - 1) - 1);
+    std::istringstream body(text.substr(text.find("$end", text.find("$dumpvars"))));
+    int rising = 0;
+    while (std::getline(body, line)) rising += line == "1" + id;
+    EXPECT_EQ(rising, static_cast<int>(bytes.size()));
+}
+
+}  // namespace
