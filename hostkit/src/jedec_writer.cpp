@@ -39,6 +39,7 @@ int SaveJedecFile(const hk_wchar* buffers, const sys::Path& output, uint32_t fus
     if (!files[0]) return 1;
     auto fuse_size = files[0]->Size();
     if (!fuse_size || *fuse_size < fuse_count) return 1;
+    // Opened after the buffers, so that the output is never emptied while it may be one of them.
     auto out_file = sys::File::Open(output, sys::Access::OpenAlways);
     if (!out_file) return 1;
     auto out_id = out_file->Id();

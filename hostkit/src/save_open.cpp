@@ -3,13 +3,15 @@
 namespace hk {
 
 SaveOpen OpenForSave(const sys::Path& buffer, const sys::Path& output, SaveFiles& files) {
-    auto out = sys::File::Open(output, sys::Access::OpenAlways);
-    if (!out) return SaveOpen::kFailed;
+    // The buffer is opened first: on Windows its handle then keeps any writer of the same file
+    // out, and nowhere is the output emptied before it is known to be another file.
     auto in = sys::File::Open(buffer, sys::Access::Read);
     if (!in) {
-        out->Resize(0);
+        sys::File::Open(output, sys::Access::Create);
         return SaveOpen::kFailed;
     }
+    auto out = sys::File::Open(output, sys::Access::OpenAlways);
+    if (!out) return SaveOpen::kFailed;
     auto in_id = in->Id();
     auto out_id = out->Id();
     if (!in_id || !out_id || *in_id == *out_id) return SaveOpen::kSameFile;

@@ -1,5 +1,6 @@
 #include "text_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hk::sys {
@@ -20,17 +21,39 @@ bool TextReader::GetLine(char (&line)[kLineBuffer], size_t& length) {
     length = 0;
     while (length < kLineBuffer - 1) {
         if (begin_ == end_ && !Fill()) break;
-        char c = chunk_[begin_];
-        if (c == 0x1A) {
-            ended_ = true;
-            begin_ = end_;
-            break;
+        const char* p = chunk_.data() + begin_;
+        const size_t avail = std::min(end_ - begin_, kLineBuffer - 1 - length);
+        const char* newline = static_cast<const char*>(std::memchr(p, '\n', avail));
+        const size_t span = newline ? static_cast<size_t>(newline - p) + 1 : avail;
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', span));
+        const bool plain = !std::memchr(p, 0x1A, span);
+        if (plain && !cr) {
+            std::memcpy(line + length, p, span);
+            length += span;
+            begin_ += span;
+            consumed_ += span;
+        } else if (plain && newline && cr == newline - 1) {
+            // The usual CRLF ending: the carriage return is dropped.
+            std::memcpy(line + length, p, span - 2);
+            length += span - 2;
+            line[length++] = '\n';
+            begin_ += span;
+            consumed_ += span;
+        } else {
+            for (size_t i = 0; i < span; ++i) {
+                char c = p[i];
+                if (c == 0x1A) {
+                    ended_ = true;
+                    begin_ = end_;
+                    line[length] = '\0';
+                    return length != 0;
+                }
+                ++begin_;
+                ++consumed_;
+                if (c != '\r') line[length++] = c;
+            }
         }
-        ++begin_;
-        ++consumed_;
-        if (c == '\r') continue;
-        line[length++] = c;
-        if (c == '\n') break;
+        if (newline) break;
     }
     line[length] = '\0';
     return length != 0;

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# HostKit for Windows: builds the 32- and 64-bit DLLs with mingw-w64, checks that their exports
+# are undecorated, runs the Windows test program under wine in a fresh prefix, and checks the
+# files it wrote with srecord and against the Linux build of the same library.
+# Runs by hand too: .ci/extra/hostkit-windows.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+scripts/install-deps.sh
+
+exports=(LoadFile SaveFile Checksum CalCulateProjectChecksum CreateTmpFile)
+work=$(mktemp -d /tmp/hostkit-wine.XXXXXX)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+fail() { echo "hostkit-windows: $*" >&2; exit 1; }
+
+# The Linux build, for byte-for-byte comparison of the outputs.
+cmake -S hostkit -B build/hk-linux -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/hk-linux >/dev/null
+
+for arch in i686 x86_64; do
+  build="build/hk-win-$arch"
+  cmake -S hostkit -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
+  cmake --build "$build" >/dev/null
+
+  # Exports: every name present, exactly as written (no leading underscore, no @n suffix).
+  table=$("$arch-w64-mingw32-objdump" -p "$build/HostKit.dll" |
+          sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk 'NF>=3 {print $3}')
+  for name in "${exports[@]}"; do
+    grep -qx "$name" <<<"$table" || fail "$arch: export $name missing or decorated"
+  done
+  if grep -E '[@]|^_' <<<"$table"; then fail "$arch: decorated exports"; fi
+  imports=$("$arch-w64-mingw32-objdump" -p "$build/HostKit.dll" | awk '/DLL Name/ {print $3}')
+  if grep -iE 'libstdc|libgcc|libwinpthread' <<<"$imports"; then
+    fail "$arch: HostKit.dll needs the mingw runtime DLLs"
+  fi
+
+  run="$work/run-$arch"
+  mkdir -p "$run"
+  cp "$build"/*.dll "$build"/hk_wine_test.exe "$run/"
+  (cd "$run" && timeout 600 wine hk_wine_test.exe >"$run/log.txt" 2>&1) || true
+  cat "$run/log.txt"
+  grep -q "^HOSTKIT WINE TEST: PASS" "$run/log.txt" || fail "$arch: the wine test did not pass"
+
+  # The writers' output read back by srecord gives the buffer again.
+  srec_cmp "$run/out.hex" -intel "$run/pattern.bin" -binary || fail "$arch: out.hex differs"
+  srec_cmp "$run/out.srec" "$run/pattern.bin" -binary || fail "$arch: out.srec differs"
+
+  # The Linux build writes the same bytes from the same buffer.
+  /usr/bin/python3 - "$root/build/hk-linux/libHostKit.so" "$run" <<'PY'
+import ctypes, sys, filecmp, os
+lib = ctypes.CDLL(sys.argv[1])
+run = sys.argv[2]
+def wide(path):
+    return ctypes.create_string_buffer((path + "\0").encode("utf-16-le"))
+args = [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32] + [ctypes.c_uint32] * 4 + [ctypes.c_void_p] * 2
+lib.SaveFile.argtypes = args
+for fmt, name in ((1, "out.hex"), (2, "out.srec")):
+    mine = os.path.join(run, "linux-" + name)
+    record = ctypes.create_string_buffer(128)
+    rc = lib.SaveFile(0, wide(os.path.join(run, "pattern.bin")), wide(mine), fmt, 0, 0, 0, 0, record, None)
+    if rc != 0 or not filecmp.cmp(mine, os.path.join(run, name), shallow=False):
+        sys.exit("hostkit-windows: %s differs between the Windows and the Linux build" % name)
+PY
+done
+echo "hostkit-windows: both DLLs pass"
