@@ -50,7 +50,7 @@ class Board {
     Record Next(int timeoutMs = 5000);
     // Every record until none has come for quietMs.
     std::vector<Record> Drain(int quietMs = 300);
-    // Checks that the next records are these, in order.
+    // Checks that the next records are these, in order (progress records in between skipped).
     void ExpectRecords(const std::vector<Expect>& expected, int timeoutMs = 5000);
 
     // Command 1 choosing remote mode, and the opening records consumed.

@@ -1,0 +1,175 @@
+// Runs: the probe program's AUTO and single operations with their records, failures of every
+// kind, the cancel, the LCD and LEDs, the after-job reset, and a file-based run in mode 10.
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "board_fixture.h"
+#include "board_state.h"
+#include "prjbuild.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kOps[] = "Program,Read,Verify,BlankCheck,Erase,ReadConfig,Fail";
+
+std::string ResultLine(const std::string& op, const std::string& outcome) {
+    std::string line = op;
+    line.resize(13, ' ');
+    line += outcome;
+    line.resize(20, ' ');
+    return line;
+}
+
+class RemoteRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        board.Start();
+        board.Remote();
+    }
+    void LoadProbe(const Bytes& par) {
+        board.Piece(1, par);
+        board.Piece(2, ProbeProgram());
+        ASSERT_TRUE(board.WaitConsole("#D:algo over\n"));
+    }
+    void LoadScript(const std::string& body) {
+        board.Piece(1, ParamBytes("First,Second", "1"));
+        board.Piece(2, Script(body));
+        ASSERT_TRUE(board.WaitConsole("#D:algo over\n"));
+    }
+    Board board;
+};
+
+TEST_F(RemoteRun, AutoAndSingleOperationsSendTheirRecords) {
+    LoadProbe(ParamBytes(kOps, "5", 0, 16));
+    board.Command(4, 0, 0);
+    board.ExpectRecords(
+        {{130, 1, "0"}, {130, 1, "5"}, {139, 0, "ERASED"}, {128, 2, "5"}, {128, 2, "0"}});
+    EXPECT_EQ(board.LcdLine(2, ResultLine("AUTO", " OK")), ResultLine("AUTO", " OK"));
+    EXPECT_EQ(board.Peer().Leds(), (std::array<int, 3>{0, 0, 1}));
+
+    board.Command(3, 0, 0, "read");  // names are compared upper-cased
+    board.ExpectRecords({{130, 1, "2"}, {131, 0, "0"}, {133, 16}});
+    EXPECT_EQ(board.ReceiveData(16), Bytes(16, 0xFF));
+    board.ExpectRecords({{128, 2, "2"}});
+    EXPECT_EQ(board.Next(300).Code, -1) << "the program has sent the end of a single operation";
+    EXPECT_EQ(board.LcdLine(2, ResultLine("READ", " OK")), ResultLine("READ", " OK"));
+}
+
+TEST_F(RemoteRun, FailureCarriesTheFailInfoLine) {
+    Bytes par = ParamBytes(kOps, "7");
+    ParamBlock p;
+    std::memcpy(&p, par.data(), sizeof p);
+    p.ParamWords[0] = 0x123456;
+    p.ParamWords[1] = 0x22;
+    p.ParamWords[2] = 0x33;
+    std::memcpy(par.data(), &p, sizeof p);
+    LoadProbe(par);
+    board.Command(4, 7, 0);
+    board.ExpectRecords({{130, 1, "7"}, {129, 1, "7:123456-0022-0033"}});
+    EXPECT_EQ(board.LcdLine(2, ResultLine("FAIL", " FAIL")), ResultLine("FAIL", " FAIL"));
+    EXPECT_EQ(board.Peer().Leds(), (std::array<int, 3>{0, 1, 0}));
+}
+
+struct EndCase {
+    const char* name;
+    const char* script;
+    int index;
+    std::vector<Expect> replies;
+    const char* console;
+};
+
+class ChildEnd : public RemoteRun, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ChildEnd, IsDecodedAndAnswered) {
+    LoadScript(GetParam().script);
+    board.Command(4, GetParam().index, 0);
+    board.ExpectRecords(GetParam().replies);
+    EXPECT_EQ(board.Next(300).Code, -1);
+    EXPECT_TRUE(board.WaitConsole(GetParam().console)) << board.Console();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, ChildEnd,
+    ::testing::Values(
+        EndCase{"setup_failure",
+                "exit 255",
+                1,
+                {{129, 1, "1:ALGO SETUP FAIL"}},
+                "#D:alg exit status 255\n"},
+        EndCase{"bad_operation",
+                "exit 254",
+                2,
+                {{129, 1, "2:BAD OPERATION"}},
+                "#D:alg exit status 254\n"},
+        EndCase{"segfault", "kill -SEGV $$", 1, {{129, 2}}, "algo sys error,wtermsig :11\n"},
+        EndCase{"auto_success", "exit 5", 0, {{128, 2, "0"}}, "#D:alg exit 0 ok\n"},
+        EndCase{"other_status_is_success", "exit 3", 0, {{128, 2, "0"}}, "#D:alg exit 0 ok\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RemoteRun, ProgramThatCannotStartIsAFailedRun) {
+    LoadScript("exit 5");
+    std::filesystem::permissions(board.Host("/tmp/algo"), std::filesystem::perms::owner_read);
+    board.Command(4, 1, 0);
+    board.ExpectRecords({{139, 0, "Sys Err:Algo Run"}, {129, 1, "0:000000-0000-0000"}});
+    EXPECT_TRUE(board.WaitConsole("#E:run alg error\n"));
+}
+
+TEST_F(RemoteRun, CancelEndsTheJobWithinTheWatchTick) {
+    LoadScript("exec sleep 30");
+    board.Command(4, 1, 0);
+    ASSERT_TRUE(board.WaitConsole("#D:Parent running\n"));
+    board.Command(16, 9, 1);  // not a cancel: dropped by the watch
+    const auto start = std::chrono::steady_clock::now();
+    board.Command(5);
+    board.ExpectRecords({{128, 3, "1"}}, 4000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(2600));
+    EXPECT_EQ(board.LcdLine(2, ResultLine("FIRST", " CANCEL")), ResultLine("FIRST", " CANCEL"));
+    EXPECT_EQ(board.Peer().Leds()[1], 0) << "the LED command during the job was dropped";
+}
+
+TEST_F(RemoteRun, AfterJobResetSwitchesSuppliesOffAndClearsTheMaskBits) {
+    LoadScript("exit 5");
+    board.Command(66, 1, 1);
+    board.Command(66, 0, 1);
+    ASSERT_TRUE(board.WaitConsole("#D:vxx:0 o/f :1\n"));
+    sim::BoardState& state = sim::StateAt(board.Root());
+    state.intctl[2] |= 0x4000 | 0x20 | 0x1;
+    board.Command(4, 1, 0);
+    ASSERT_TRUE(board.WaitConsole("#D:alg exit 0 ok\n"));
+    board.Command(48);
+    board.ExpectRecords({{138, 0}});
+    EXPECT_EQ(state.intctl[2] & (0x4000 | 0x20 | 0x1), 0x1u);
+    EXPECT_FALSE(board.Peer().Supply(0).on);
+    EXPECT_FALSE(board.Peer().Supply(1).on);
+}
+
+TEST(FileBasedRun, ModeTenProgramsFromTheSelectedProject) {
+    Board board;
+    board.Start();
+    board.Command(1, 10, 2);
+    ASSERT_TRUE(board.WaitConsole("#D: OEM DLL  WM #\n"));
+    EXPECT_EQ(board.LcdLine(0, "     DLL MODE 02    "), "     DLL MODE 02    ");
+    prjbuild::Project project;
+    const Bytes par = ParamBytes(kOps, "1", 0, 64);
+    std::memcpy(&project.param, par.data(), par.size());
+    project.algo = ProbeProgram();
+    project.buffers.push_back(prjbuild::Pattern(64, 3));
+    board.WriteFile("/tmp/mmc/job.prj", prjbuild::Build(project));
+    // Command 4 wants a full "/tmp/par" in every mode; the selection keeps it and names the
+    // project the program reads its block and buffers from.
+    board.Piece(1, par);
+    board.Command(7, 0, 0, "job.prj");
+    // Mode 10 sends no records; the OpNames block still goes out on the data channel.
+    EXPECT_EQ(board.ReceiveData(360).size(), 360u);
+    board.Command(4, 1, 0);
+    ASSERT_TRUE(board.WaitConsole("#D:alg exit 0 ok\n")) << board.Console();
+    const Bytes chip = board.ReadFile("/tmp/probechip");
+    ASSERT_GE(chip.size(), 16u + 64u);
+    EXPECT_EQ(Bytes(chip.begin() + 16, chip.begin() + 16 + 64), project.buffers[0]);
+    EXPECT_EQ(board.Next(200).Code, -1);
+}
+
+}  // namespace
+}  // namespace e2e
