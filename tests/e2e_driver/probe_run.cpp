@@ -68,6 +68,7 @@ ProbeResult RunProbe(const Sandbox& board, const ProbeRun& run) {
     ::fcntl(out[0], F_SETFL, O_NONBLOCK);
 
     ProbeResult result;
+    result.pid = pid;
     int area = 0;
     uint64_t address = 0;
     bool exited = false;

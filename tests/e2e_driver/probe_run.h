@@ -12,6 +12,7 @@
 
 struct ProbeResult {
     int status = -1;                   // exit status; -1 when the program did not exit normally
+    int pid = 0;
     std::string out;                   // its standard output
     std::vector<std::string> records;  // "code/value/text" in the order sent
     std::vector<Bytes> blocks;         // data blocks the program sent (records 133 and 134)
