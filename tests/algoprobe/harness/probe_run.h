@@ -11,7 +11,7 @@
 #include "sandbox.h"
 
 struct ProbeResult {
-    int status = -1;                   // exit status; -1 when the program did not exit normally
+    int status = -1;  // exit status; -1 when the program did not exit normally
     int pid = 0;
     std::string out;                   // its standard output
     std::vector<std::string> records;  // "code/value/text" in the order sent

@@ -1,10 +1,11 @@
 #include "sandbox.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,7 +34,10 @@ void RunBoardShell(const std::string& root) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "making the device nodes";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "sandbox %s: making the device nodes failed\n", root.c_str());
+        std::exit(2);
+    }
 }
 
 constexpr uint32_t kChipMemOffset = 16;
@@ -42,7 +46,7 @@ constexpr size_t kChipSize = 0x10000;
 }  // namespace
 
 Sandbox::Sandbox(const std::string& description) {
-    char dir[] = "/tmp/e2e_driver.XXXXXX";
+    char dir[] = "/tmp/probe_board.XXXXXX";
     root_ = mkdtemp(dir);
     sim::PrepareBoard(root_, description);
     RunBoardShell(root_);
