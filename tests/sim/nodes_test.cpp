@@ -58,3 +58,103 @@ TEST(Clock, AccessesAndBusyWaitsAdvanceVirtualTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver registered by another model replaces the seam's recording default.
+class EchoNode : public sim::NodeModel {
+  public:
+    int Ioctl(unsigned long code, unsigned long arg) override {
+        return code == 4 ? (arg ^ 0xFF) : 0;
+    }
+};
+SIM_REGISTER(sim::RegisterNode("/dev/seldom", [] { return std::make_unique<EchoNode>(); }));
+
+TEST(DeviceNodes, RegisteredDriversReplaceTheRecordingDefault) {
+    const std::string& root = SandboxRoot();
+    plat::System("mknod /dev/seldom c 61 0");
+    plat::System("mknod /dev/can c 51 0");
+    int seldom = plat::Open("/dev/seldom", O_RDWR);
+    int can = plat::Open("/dev//can", O_RDWR);
+    ASSERT_GE(seldom, 0);
+    ASSERT_GE(can, 0);
+    EXPECT_EQ(plat::Ioctl(seldom, 4, 0x0F), 0xF0);
+    EXPECT_EQ(plat::Ioctl(can, 3, 2), 0);
+    uint8_t frame[3] = {1, 0xAB, 0xFF};
+    EXPECT_EQ(plat::Write(can, frame, 3), 3);
+    EXPECT_EQ(plat::Read(can, frame, 3), 0);
+    EXPECT_EQ(plat::Fcntl(can, F_SETOWN, 77), 0);
+    EXPECT_EQ(plat::Fcntl(can, F_SETFD, FD_CLOEXEC), 0);
+    EXPECT_EQ(fcntl(can, F_GETFD), FD_CLOEXEC) << "close-on-exec is the descriptor's own";
+    std::string log = simtest::ReadFile(root + "/.board/nodes.log");
+    EXPECT_NE(log.find("/dev/can ioctl 3 2\n/dev/can write 3 01 ab ff\n/dev/can read 3\n"
+                       "/dev/can fcntl 8 77\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("/dev/seldom"), std::string::npos);
+    plat::Close(can);
+    EXPECT_EQ(plat::Ioctl(can, 3, 2), -1) << "closed";
+}
+
+// An engine counts its instances so reconfiguration can be seen.
+int enginesMade = 0;
+class Loopback : public sim::FpgaEngine {
+  public:
+    uint8_t Read(uint32_t off) override { return static_cast<uint8_t>(bytes_[off & 15] + 1); }
+    void Write(uint32_t off, uint8_t v) override { bytes_[off & 15] = v; }
+
+  private:
+    uint8_t bytes_[16] = {};
+};
+SIM_REGISTER(sim::RegisterEngine("loopback", [] {
+    ++enginesMade;
+    return std::make_unique<Loopback>();
+}));
+
+TEST(Windows, EngineWindowFollowsTheConfiguration) {
+    SandboxRoot();
+    int mem = plat::Open("/dev/mem", O_RDWR);
+    plat::RegWindow bank = plat::MapWindow(mem, regs::PHYS_FPGA_BANK, regs::WINDOW_SIZE);
+    plat::RegWindow ctl = plat::MapWindow(mem, regs::PHYS_FPGA_CTL, regs::WINDOW_SIZE);
+    ASSERT_TRUE(bank && ctl);
+    sim::SetFpgaEngineName("");
+    bank.Write8(2, 9);
+    EXPECT_EQ(bank.Read8(2), 0xFF) << "blank FPGA";
+    EXPECT_EQ(bank.Read32(0), 0xFFFFFFFFu);
+
+    // Configured by another process (the control program), used by this one.
+    ASSERT_EQ(simtest::InChild([] {
+                  sim::SetFpgaEngineName("loopback");
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(sim::FpgaEngineName(), "loopback");
+    bank.Write8(2, 9);
+    EXPECT_EQ(bank.Read8(2), 10);
+    EXPECT_EQ(bank.Read16(2), 10 | 1 << 8);
+    EXPECT_EQ(enginesMade, 1);
+    sim::SetFpgaEngineName("loopback");  // reloaded: a fresh engine
+    EXPECT_EQ(bank.Read8(2), 1);
+    EXPECT_EQ(enginesMade, 2);
+    sim::SetFpgaEngineName("no-such-engine");
+    EXPECT_EQ(bank.Read8(2), 0xFF);
+
+    int observed = -1;
+    sim::ObserveFpgaCtl([&](uint32_t off, uint8_t v) {
+        if (off == regs::FPGA_CTL_SUPPLY2) observed = v;
+    });
+    ctl.Write8(regs::FPGA_CTL_SUPPLY2, 1);
+    EXPECT_EQ(observed, 1);
+    EXPECT_EQ(sim::FpgaCtlByte(regs::FPGA_CTL_SUPPLY2), 1);
+}
+
+TEST(Windows, UnmodelledUartWindowIsPlainRegisters) {
+    SandboxRoot();
+    int mem = plat::Open("/dev/mem", O_RDWR);
+    plat::RegWindow uart = plat::MapWindow(mem, regs::PHYS_UART1, regs::WINDOW_SIZE);
+    ASSERT_TRUE(uart);
+    uart.Write32(regs::UBRDIV, 26);
+    EXPECT_EQ(uart.Read32(regs::UBRDIV), 26u);
+}
+
+}  // namespace
