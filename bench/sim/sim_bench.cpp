@@ -3,11 +3,15 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/regs.h"
+#include "pcpeer.h"
 #include "platform.h"
 #include "sim.h"
 #ifdef WITH_FRAMEWORK
@@ -84,6 +88,64 @@ void DelayUsCall(benchmark::State& state) {
 }
 BENCHMARK(DelayUsCall);
 #endif
+
+// 64 MiB from the PC to a board process in blocks of state.range(0) bytes, through the USB
+// data ring; PipeTransfer is the same over a pipe (the ring should reach at least half of it).
+constexpr size_t kProject = 64u << 20;
+
+void UsbDatTransfer(benchmark::State& state) {
+    const size_t block = static_cast<size_t>(state.range(0));
+    pcpeer::Peer pc(sim::Root());
+    plat::System("mknod /dev/usbdat c 52 2");
+    std::vector<uint8_t> data(block, 0x5A);
+    for (auto _ : state) {
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = plat::Open("/dev/usbdat", O_RDWR);
+            std::vector<uint8_t> in(block);
+            for (size_t done = 0; done < kProject; done += block)
+                if (plat::Read(fd, in.data(), block) != static_cast<ssize_t>(block)) _exit(1);
+            _exit(0);
+        }
+        for (size_t done = 0; done < kProject; done += block) pc.SendData(data, 10000);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("board side failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kProject));
+}
+BENCHMARK(UsbDatTransfer)->Arg(64 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PipeTransfer(benchmark::State& state) {
+    const size_t block = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> data(block, 0x5A);
+    for (auto _ : state) {
+        int p[2];
+        if (pipe(p) != 0) return;
+        pid_t child = fork();
+        if (child == 0) {
+            close(p[1]);
+            std::vector<uint8_t> in(block);
+            size_t total = 0;
+            for (ssize_t n; (n = read(p[0], in.data(), block)) > 0;)
+                total += static_cast<size_t>(n);
+            _exit(total == kProject ? 0 : 1);
+        }
+        close(p[0]);
+        for (size_t done = 0; done < kProject; done += block)
+            for (size_t off = 0; off < block;) {
+                ssize_t n = write(p[1], data.data() + off, block - off);
+                if (n <= 0) break;
+                off += static_cast<size_t>(n);
+            }
+        close(p[1]);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kProject));
+}
+BENCHMARK(PipeTransfer)->Arg(64 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

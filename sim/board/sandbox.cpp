@@ -157,6 +157,7 @@ struct BoardConf {
     std::mutex lock;
     std::map<std::string, std::string> values;
     timespec mtime{};
+    off_t size = -1;
     bool loaded = false;
 };
 
@@ -174,10 +175,12 @@ std::string BoardParam(const std::string& key, const std::string& fallback) {
     std::string path = Root() + "/.board/board.conf";
     struct stat st {};
     bool present = stat(path.c_str(), &st) == 0;
+    // Timestamps are coarse: a rewrite within one tick shows in the size, mostly.
     if (!conf.loaded || !present || st.st_mtim.tv_sec != conf.mtime.tv_sec ||
-        st.st_mtim.tv_nsec != conf.mtime.tv_nsec) {
+        st.st_mtim.tv_nsec != conf.mtime.tv_nsec || st.st_size != conf.size) {
         conf.values.clear();
         conf.mtime = present ? st.st_mtim : timespec{};
+        conf.size = present ? st.st_size : -1;
         conf.loaded = true;
         std::ifstream in(path);
         std::string line;

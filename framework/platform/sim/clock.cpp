@@ -1,6 +1,8 @@
 // The virtual clock of this process and the busy waits and sleeps that use it.
 #include <time.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "platform.h"
@@ -18,24 +20,25 @@ namespace {
 uint64_t busyUnits = 0;
 uint64_t spinSteps = 0;
 
+// Read at every pause (pauses are rare, and tests change the board description).
 double TimeScale() {
-    static const double scale = [] {
-        std::string v = BoardParam("time.scale", "0");
-        char* end = nullptr;
-        double s = strtod(v.c_str(), &end);
-        return (end && *end == '\0' && s >= 0) ? s : 0.0;
-    }();
-    return scale;
+    std::string v = BoardParam("time.scale", "0");
+    char* end = nullptr;
+    double s = strtod(v.c_str(), &end);
+    return (end && *end == '\0' && s >= 0) ? s : 0.0;
 }
 
-void RealPause(uint64_t ns) {
-    double scaled = static_cast<double>(ns) * TimeScale();
-    if (scaled < 1.0) return;
-    timespec ts{static_cast<time_t>(scaled / 1e9), static_cast<long>(std::fmod(scaled, 1e9))};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
-}
 }  // namespace
+
+uint64_t RealPause(uint64_t ns) {
+    double scale = TimeScale();
+    double scaled = static_cast<double>(ns) * scale;
+    if (scaled < 1.0) return 0;
+    timespec ts{static_cast<time_t>(scaled / 1e9), static_cast<long>(std::fmod(scaled, 1e9))};
+    if (nanosleep(&ts, &ts) == 0) return 0;
+    double left = (static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec)) / scale;
+    return std::max<uint64_t>(1, static_cast<uint64_t>(left));
+}
 
 uint64_t NowNs() {
     return plat::simwin::virtualNs;
@@ -69,15 +72,17 @@ void SpinSteps(long steps) {
 unsigned Sleep(unsigned seconds) {
     uint64_t ns = static_cast<uint64_t>(seconds) * 1000000000ull;
     sim::AdvanceNs(ns);
-    sim::RealPause(ns);
-    return 0;
+    // A signal handler ends the pause early, as it ends sleep(): the seconds left, rounded up.
+    uint64_t left = sim::RealPause(ns);
+    return static_cast<unsigned>((left + 999999999u) / 1000000000u);
 }
 
 int Usleep(useconds_t microseconds) {
     uint64_t ns = static_cast<uint64_t>(microseconds) * 1000ull;
     sim::AdvanceNs(ns);
-    sim::RealPause(ns);
-    return 0;
+    if (sim::RealPause(ns) == 0) return 0;
+    errno = EINTR;
+    return -1;
 }
 
 }  // namespace plat

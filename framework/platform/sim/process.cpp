@@ -6,6 +6,7 @@
 
 #include "platform.h"
 #include "sim.h"
+#include "sim_backend.h"
 
 namespace plat {
 
@@ -37,6 +38,10 @@ int Ping(const char* ipv4, int timeoutMs) {
             return 1;
         i = j + 1;
     }
+    // No answer: the caller waited the whole timeout.
+    uint64_t waited = timeoutMs > 0 ? static_cast<uint64_t>(timeoutMs) * 1000000u : 0;
+    sim::AdvanceNs(waited);
+    sim::RealPause(waited);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // What the simulated backend's files share among themselves.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace plat::simbackend {
@@ -11,3 +12,9 @@ std::string NormalBoardPath(const char* boardPath);
 bool IsMemFd(int fd);
 
 }  // namespace plat::simbackend
+
+namespace sim {
+// Pauses for ns of simulated time times the board's "time.scale" (0: not at all). Returns the
+// simulated time left when a signal handler ended the pause early, else 0.
+uint64_t RealPause(uint64_t ns);
+}  // namespace sim
