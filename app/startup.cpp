@@ -83,8 +83,6 @@ int SaveSysSetting() {
         return 0;
     }
     std::fwrite(&Setting, sizeof Setting, 1, f);
-    std::fflush(f);
-    ::fsync(fileno(f));
     std::fclose(f);
     SyncFiles();
     return 0;

@@ -62,8 +62,6 @@ void Unpack(FILE* prj, int64_t offset, int64_t count, const char* path, const ch
             count -= int64_t(got);
         }
     }
-    std::fflush(out);
-    ::fsync(fileno(out));
     std::fclose(out);
 }
 

@@ -67,7 +67,6 @@ int RecvFile(int fd, long long length) {
         if (!WriteAll(fd, Piece(), size_t(n))) written = false;
         left -= n;
     }
-    ::fsync(fd);
     plat::Close(fd);
     SyncFiles();
     return left == 0 && written ? 0 : -1;

@@ -1,0 +1,146 @@
+// Throughput of storing a 64 MiB project (command 6) through the real app on a simulated
+// board, and of copying the same bytes through a pipe. Exits 1 when the store reaches less
+// than half the pipe's throughput.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board_setup.h"
+#include "pcpeer.h"
+#include "prjbuild.h"
+
+namespace {
+
+constexpr size_t kProjectSize = 64 << 20;
+constexpr size_t kPiece = 2 << 20;
+
+const prjbuild::Bytes& Project() {
+    static const prjbuild::Bytes file = [] {
+        prjbuild::Project p;
+        p.param = prjbuild::MakeParam({.deviceName = "BENCH", .opNames = "Program"});
+        p.buffers.push_back(prjbuild::Pattern(kProjectSize - 1008, 5));
+        return prjbuild::Build(p);
+    }();
+    return file;
+}
+
+double StoreRate = 0, PipeRate = 0;
+
+void BM_PipeCopy(benchmark::State& state) {
+    const prjbuild::Bytes& data = Project();
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        const pid_t reader = fork();
+        if (reader == 0) {
+            close(fds[1]);
+            static uint8_t sink[kPiece];
+            while (read(fds[0], sink, sizeof sink) > 0) {
+            }
+            _exit(0);
+        }
+        close(fds[0]);
+        for (size_t at = 0; at < data.size();) {
+            const ssize_t n = write(fds[1], data.data() + at, std::min(kPiece, data.size() - at));
+            if (n <= 0) std::abort();
+            at += size_t(n);
+        }
+        close(fds[1]);
+        waitpid(reader, nullptr, 0);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+class BenchBoard {
+  public:
+    BenchBoard() {
+        root_ = (std::filesystem::temp_directory_path() / "app-bench-XXXXXX").string();
+        if (!mkdtemp(root_.data())) std::abort();
+        sim::PrepareBoard(root_, "");
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("BOARD_SIM_ROOT", root_.c_str(), 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execl(APP_PATH, "app", nullptr);
+            _exit(127);
+        }
+        peer_.emplace(root_);
+        peer_->SendCommand(1, 1, 1);
+        for (int i = 0; i < 6; ++i) peer_->ReceiveRecord(5000);
+    }
+    ~BenchBoard() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    bool Store(const prjbuild::Bytes& data) {
+        peer_->SendCommand(6, 0, int(data.size()), "bench.prj");
+        auto started = peer_->ReceiveRecord(5000);
+        if (!started || started->Code != 128 || started->Value != 1) return false;
+        if (peer_->SendData(data, 60000) != data.size()) return false;
+        auto done = peer_->ReceiveRecord(60000);
+        return done && done->Code == 128 && done->Value == 4;
+    }
+
+  private:
+    std::string root_;
+    pid_t pid_ = -1;
+    std::optional<pcpeer::Peer> peer_;
+};
+
+void BM_StoreProject(benchmark::State& state) {
+    const prjbuild::Bytes& data = Project();
+    BenchBoard board;
+    for (auto _ : state) {
+        if (!board.Store(data)) {
+            state.SkipWithError("the store failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+class RateReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("bytes_per_second");
+            if (it == run.counters.end()) continue;
+            const std::string name = run.benchmark_name();
+            if (name.find("BM_StoreProject") == 0) StoreRate = it->second;
+            if (name.find("BM_PipeCopy") == 0) PipeRate = it->second;
+        }
+    }
+};
+
+}  // namespace
+
+BENCHMARK(BM_PipeCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_StoreProject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (StoreRate <= 0 || PipeRate <= 0) {
+        std::fprintf(stderr, "store or pipe rate missing\n");
+        return 1;
+    }
+    const double ratio = StoreRate / PipeRate;
+    std::printf("store %.0f MiB/s, pipe %.0f MiB/s, ratio %.2f (at least 0.50 wanted)\n",
+                StoreRate / (1 << 20), PipeRate / (1 << 20), ratio);
+    return ratio >= 0.5 ? 0 : 1;
+}
