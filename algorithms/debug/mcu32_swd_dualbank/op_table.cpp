@@ -1,0 +1,13 @@
+// The operation table shared by the dual-bank program and its single-bank variants.
+#include "cortexm_flash.h"
+#include "framework/driver.h"
+
+OpEntry OpTable[] = {
+    {"AUTO", nullptr},      {"ReadId", ReadId},
+    {"Program", Program},   {"Read", Read},
+    {"Verify", Verify},     {"BlankCk", BlankCk},
+    {"Erase", Erase},       {"Option_Byte", Option_Byte},
+    {"OTP_Prog", OTP_Prog}, {"OTP_Read", OTP_Read},
+    {"OTP_Veri", OTP_Veri}, {"OTP_Blank", OTP_Blank},
+    {"OTP_Lock", OTP_Lock}, {"$", nullptr},
+};

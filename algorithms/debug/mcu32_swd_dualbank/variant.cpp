@@ -1,0 +1,3 @@
+#include "cortexm_flash.h"
+
+const CortexmFlashVariant FlashVariant{.dualBank = true, .strictPowerUp = false};

@@ -1,0 +1,29 @@
+// Debug power-up, halt and reset of the core.
+#include "framework/framework.h"
+#include "swd_engine.h"
+
+void SwdConnectHalt() {
+    SwdDpRead(kDpIdcode);
+    SwdDpWrite(kDpAbort, 0x1E);  // clear the sticky compare, error, write-data and overrun flags
+    SwdDpWrite(kDpCtrlStat, SwdDpRead(kDpCtrlStat) | 0x50000000);
+    const uint32_t status = SwdDpRead(kDpCtrlStat);
+    const bool poweredUp = SwdStrictPowerUp ? status == 0xF0000000 : (status >> 28) == 0xF;
+    if (!poweredUp) {
+        SendText("POWER UP Error");
+        FailExit(0, static_cast<int16_t>(status & 0xFFFF), 0);
+        return;
+    }
+    SwdApRead(kApIdr);
+    SwdApRead(kApIdr);
+    GBankAddr.Write8(6, 1);  // reset released
+    DelayMs(1);
+    SwdMemWrite32(kDhcsr, 0xA05F0003);  // key, C_HALT, C_DEBUGEN
+    if ((SwdMemRead32(kDhcsr) & 0x20003) != 0x20003) {
+        SendText("Debug Halt Error");
+        FailExit(1, 1, 1);
+        return;
+    }
+    SwdMemWrite32(kDemcr, 0x01000511);  // TRCENA, catch reset and the fault vectors
+    SwdMemWrite32(kAircr, 0x05FA0004);  // system reset: the core stops at its reset vector
+    SwdMemWrite32(kDbgFreeze, 0x1800);  // both watchdogs stop while halted
+}
