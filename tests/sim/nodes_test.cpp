@@ -94,6 +94,15 @@ TEST(DeviceNodes, RegisteredDriversReplaceTheRecordingDefault) {
     EXPECT_EQ(log.find("/dev/seldom"), std::string::npos);
     plat::Close(can);
     EXPECT_EQ(plat::Ioctl(can, 3, 2), -1) << "closed";
+
+    // Closed behind the seam's back and reused for a plain file: no longer the node.
+    close(seldom);
+    simtest::WriteFile(root + "/tmp/plain", "text");
+    int plain = plat::Open("/tmp/plain", O_RDONLY);
+    ASSERT_EQ(plain, seldom);
+    char buf[8] = {};
+    EXPECT_EQ(plat::Read(plain, buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "text");
 }
 
 // An engine counts its instances so reconfiguration can be seen.

@@ -41,6 +41,8 @@ struct NodeTable {
     std::mutex lock;
     std::array<std::unique_ptr<sim::NodeModel>, kMaxFds> models;
     std::array<bool, kMaxFds> isMem{};
+    std::array<ino_t, kMaxFds> inode{};  // of the descriptor's file when it was opened
+    std::array<dev_t, kMaxFds> device{};
 };
 
 NodeTable& Nodes() {
@@ -48,9 +50,19 @@ NodeTable& Nodes() {
     return *t;
 }
 
+// The model of a node descriptor. A descriptor closed behind the seam's back (close() instead
+// of plat::Close) and reused for another file is no node any more: its entry is dropped.
 sim::NodeModel* ModelOf(int fd) {
     if (fd < 0 || fd >= kMaxFds) return nullptr;
-    return Nodes().models[fd].get();
+    NodeTable& t = Nodes();
+    sim::NodeModel* model = t.models[fd].get();
+    if (!model) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_ino == t.inode[fd] && st.st_dev == t.device[fd]) return model;
+    std::lock_guard guard(t.lock);
+    t.models[fd].reset();
+    t.isMem[fd] = false;
+    return nullptr;
 }
 
 int OpenNode(const std::string& node, const std::string& host, int flags) {
@@ -75,10 +87,14 @@ int OpenNode(const std::string& node, const std::string& host, int flags) {
     }
     std::unique_ptr<sim::NodeModel> model =
         factory ? (*factory)() : std::make_unique<sim::NodeModel>();
+    struct stat opened {};
+    fstat(fd, &opened);
     NodeTable& t = Nodes();
     std::lock_guard guard(t.lock);
     t.models[fd] = std::move(model);
     t.isMem[fd] = isMem;
+    t.inode[fd] = opened.st_ino;
+    t.device[fd] = opened.st_dev;
     return fd;
 }
 
