@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 scripts/install-deps.sh
 
-exports=(LoadFile SaveFile Checksum CalCulateProjectChecksum CreateTmpFile)
+exports=(LoadFile SaveFile Checksum CalCulateProjectChecksum CreateTmpFile
+         SNInit SNInc BeginProgrammingSN FailedProgrammingSN SNPrompt SNToBuffer)
 work=$(mktemp -d /tmp/hostkit-wine.XXXXXX)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"; }
@@ -47,21 +48,42 @@ for arch in i686 x86_64; do
   # The writers' output read back by srecord gives the buffer again.
   srec_cmp "$run/out.hex" -intel "$run/pattern.bin" -binary || fail "$arch: out.hex differs"
   srec_cmp "$run/out.srec" "$run/pattern.bin" -binary || fail "$arch: out.srec differs"
+  # The JEDEC file read by jedutil gives the fuses back, and jedecparse agrees on its checksum.
+  jedutil -convert "$run/out.jed" "$run/jedutil.bin" >/dev/null || fail "$arch: jedutil rejects out.jed"
+  /usr/bin/python3 - "$run/jedutil.bin" "$run/fuses.bin" <<'PY' || fail "$arch: jedutil fuses differ"
+import sys
+packed, fuses = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+count = int.from_bytes(packed[:4], "big")
+bits = bytes((packed[4 + k // 8] >> (k % 8)) & 1 for k in range(count))
+sys.exit(0 if bits == fuses else 1)
+PY
+  parse=$(jedecparse "$run/out.jed" 2>&1)
+  grep -q "Device : 100 Fuses" <<<"$parse" || fail "$arch: jedecparse: $parse"
+  sums=$(sed -n 's/.*Checksum calculated: 0x\([0-9a-f]*\),Checksum from file 0x\([0-9a-f]*\).*/\1 \2/p' <<<"$parse")
+  read -r calculated stated <<<"$sums"
+  [ -n "$calculated" ] && [ "$calculated" = "$stated" ] || fail "$arch: jedecparse checksums: $parse"
 
   # The Linux build writes the same bytes from the same buffer.
   /usr/bin/python3 - "$root/build/hk-linux/libHostKit.so" "$run" <<'PY'
 import ctypes, sys, filecmp, os
 lib = ctypes.CDLL(sys.argv[1])
 run = sys.argv[2]
+os.chdir(run)
 def wide(path):
     return ctypes.create_string_buffer((path + "\0").encode("utf-16-le"))
 args = [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32] + [ctypes.c_uint32] * 4 + [ctypes.c_void_p] * 2
 lib.SaveFile.argtypes = args
-for fmt, name in ((1, "out.hex"), (2, "out.srec")):
-    mine = os.path.join(run, "linux-" + name)
+for fmt, source, name, length in ((1, "pattern.bin", "out.hex", 0), (2, "pattern.bin", "out.srec", 0),
+                                  (3, "fuses.bin", "out.jed", 100)):
+    mine = "linux/" + name
+    os.makedirs("linux", exist_ok=True)
     record = ctypes.create_string_buffer(128)
-    rc = lib.SaveFile(0, wide(os.path.join(run, "pattern.bin")), wide(mine), fmt, 0, 0, 0, 0, record, None)
-    if rc != 0 or not filecmp.cmp(mine, os.path.join(run, name), shallow=False):
+    record[0:7], record[60:64], record[96] = b"GAL16V8", b"ACME", 20
+    if fmt == 3:
+        os.rename(name, "windows-" + name)
+        mine, name = name, "windows-" + name  # the title line holds the path as given
+    rc = lib.SaveFile(0, wide(source), wide(mine), fmt, 0, 0, length, 0, record, None)
+    if rc != 0 or not filecmp.cmp(mine, name, shallow=False):
         sys.exit("hostkit-windows: %s differs between the Windows and the Linux build" % name)
 PY
 done

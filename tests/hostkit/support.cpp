@@ -118,10 +118,14 @@ void HostKitTest::SetUp() {
     std::string templ = (std::filesystem::temp_directory_path() / "hktestXXXXXX").string();
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     dir_ = templ;
+    // Buffer files named by the library itself and its debug log live in the current directory.
+    previous_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
 }
 
 void HostKitTest::TearDown() {
     HostKitSetProgressSink(nullptr);
+    std::filesystem::current_path(previous_dir_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

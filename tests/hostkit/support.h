@@ -54,6 +54,7 @@ class HostKitTest : public ::testing::Test {
     void MakeBuffer(const std::string& name, uint64_t size, uint8_t fill);
 
     std::filesystem::path dir_;
+    std::filesystem::path previous_dir_;
 };
 
 // LoadFile / SaveFile with 64-bit arguments.

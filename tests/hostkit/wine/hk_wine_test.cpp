@@ -25,6 +25,12 @@ using ChecksumFn = uint64_t(__cdecl*)(const char*, const wchar_t*, uint32_t, uin
 using ProjectFn = int(__cdecl*)(const wchar_t*);
 using CreateFn = int(__cdecl*)(const char*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
                                void*);
+using SnInitFn = int(__cdecl*)(int32_t, const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t,
+                               uint32_t);
+using SnCallFn = int(__cdecl*)(int32_t, const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t);
+using SnPromptFn = int(__cdecl*)(int32_t, const wchar_t*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                 uint32_t, uint32_t);
+using SnToBufferFn = int(__cdecl*)(const wchar_t*, int32_t, const char*);
 
 int g_checks = 0;
 int g_failures = 0;
@@ -107,6 +113,12 @@ int wmain() {
     auto checksum = Entry<ChecksumFn>(dll, "Checksum");
     auto project = Entry<ProjectFn>(dll, "CalCulateProjectChecksum");
     auto create = Entry<CreateFn>(dll, "CreateTmpFile");
+    auto sn_init = Entry<SnInitFn>(dll, "SNInit");
+    auto sn_inc = Entry<SnCallFn>(dll, "SNInc");
+    auto sn_begin = Entry<SnCallFn>(dll, "BeginProgrammingSN");
+    auto sn_failed = Entry<SnCallFn>(dll, "FailedProgrammingSN");
+    auto sn_prompt = Entry<SnPromptFn>(dll, "SNPrompt");
+    auto sn_to_buffer = Entry<SnToBufferFn>(dll, "SNToBuffer");
     if (g_failures) {
         std::printf("HOSTKIT WINE TEST: FAIL (exports missing)\n");
         return 1;
@@ -248,6 +260,55 @@ int wmain() {
     Check(after.size() == prj.size() && after[28] == 3 && after[29] == 0 && after[31] == 0,
           "project word sum");
     Check(project(L"nosuch.prj") == 1, "missing project");
+
+    // JEDEC: a fuse buffer written out and read back; the file stays for the peers.
+    Bytes fuses = Pattern(100, 7);
+    for (auto& f : fuses) f &= 1;
+    WriteFileBytes(L"fuses.bin", fuses);
+    uint8_t device[128] = {};
+    std::strcpy(reinterpret_cast<char*>(device), "GAL16V8");
+    std::strcpy(reinterpret_cast<char*>(device + 60), "ACME");
+    device[96] = 20;
+    Check(save(0, L"fuses.bin", L"out.jed", 3, 0, 0, 100, 0, device, g_window) == 0, "save JEDEC");
+    create("back.bin", 100, 0, 0xEE, 0, 0, g_window);
+    create("eu.bin", 2, 0, 0xEE, 0, 0, g_window);
+    TakeProgress();
+    Check(load(L"", L"out.jed", L"back.bin;;eu.bin", 3, 0, 0, 0, 0, 0, 0, 0, device, g_window) == 0,
+          "load JEDEC");
+    Check(ReadFileBytes(L"back.bin") == fuses, "JEDEC round trip");
+    Check(TakeProgress().empty(), "JEDEC posts nothing");
+    Bytes jed = ReadFileBytes(L"out.jed");
+    Check(std::string(jed.begin(), jed.end()).find("TITLE      : out.jed\r\n") != std::string::npos,
+          "JEDEC title");
+
+    // Serial numbers through the test plug-ins, into buffer files and a project file.
+    Check(sn_init(2, L"hk_sn_plugin_kind2.dll", 0x01020304, 0, 0, 0, 0) == 0x01020304, "SNInit");
+    Check(sn_inc(2, L"hk_sn_plugin_kind2.dll", 1, 0, 0, 0) == 0x01020304, "SNInc");
+    Check(sn_begin(2, L"hk_sn_plugin_kind2.dll", 1, 9, 2, 3) == 321, "BeginProgrammingSN");
+    Check(sn_failed(2, L"hk_sn_plugin_kind2.dll", 1, 9, 2, 3) == 1321, "FailedProgrammingSN");
+    Check(sn_begin(1, L"hk_sn_plugin_kind1.dll", 1, 9, 2, 3) == 0, "BeginProgrammingSN kind 1");
+    Check(sn_prompt(1, L"hk_sn_plugin_kind1.dll", 1, 2, 3, 4, 9, 9) == 4321, "SNPrompt kind 1");
+    Check(sn_prompt(2, L"hk_sn_plugin_kind2.dll", 1, 9, 2, 3, 4, 5) == 54321, "SNPrompt kind 2");
+    Check(sn_init(3, L"nosuch.dll", 0, 0, 0, 0, 0) == 0, "unknown kind");
+    Check(sn_init(1, L"nosuch.dll", 0, 0, 0, 0, 0) == 1, "missing plug-in");
+    create("5TMP0", 0x20, 0, 0xFF, 0, 0, g_window);
+    create("5TMP1", 0x8, 0, 0xC5, 0, 0, g_window);
+    TakeProgress();
+    Check(sn_to_buffer(L"sn.lst", 5, nullptr) == 0, "SNToBuffer");
+    Bytes b0 = ReadFileBytes(L"5TMP0");
+    Check(b0.size() == 0x20 && b0[0x10] == 1 && b0[0x13] == 4 && b0[0x0F] == 0xFF, "serial bytes");
+    Check(ReadFileBytes(L"5TMP1")[4] == 0xC4, "masked serial byte");
+    Bytes prj2(0x300, 0);
+    prj2[40] = 1;
+    prj2[40 + 40] = 0x100;
+    prj2[40 + 41] = 0x01;   // BufSize 0x100
+    prj2[40 + 105] = 0x02;  // BufOffset 0x200
+    WriteFileBytes(L"p2.prj", prj2);
+    WriteFileText(L"p2.lst", "0 10 AB CD\n");
+    Check(sn_to_buffer(L"p2.lst", 0, "p2.prj") == 0, "SNToBuffer project");
+    Bytes p2 = ReadFileBytes(L"p2.prj");
+    Check(p2[0x210] == 0xAB && p2[0x211] == 0xCD, "project serial bytes");
+    Check(project(L"p2.prj") == 0, "project checksum after serial");
 
     FreeLibrary(dll);
     std::printf("HOSTKIT WINE TEST: %s (%d checks, %d failed, %d-bit)\n",

@@ -1,0 +1,127 @@
+// SNToBuffer: applies the serial-number list file to the buffer files or to a project file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "hostkit/hostkit.h"
+#include "sn_list.h"
+#include "win32/platform.h"
+#include "win32/text_stream.h"
+
+namespace hk {
+namespace {
+
+constexpr size_t kHeaderSize = 40;
+constexpr size_t kInfoSize = 212;
+constexpr size_t kBufCount = 0;
+constexpr size_t kBufSize = 40;
+constexpr size_t kBufOffset = 104;
+
+int64_t Le64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    return static_cast<int64_t>(v);
+}
+
+// Where buffer b lives inside the target: from base, size bytes.
+struct Extent {
+    uint64_t base = 0;
+    uint64_t size = 0;
+};
+
+struct ProjectBuffers {
+    int count = 0;
+    Extent buffers[6];
+};
+
+std::optional<ProjectBuffers> ReadProject(const sys::Path& path) {
+    auto file = sys::File::Open(path, sys::Access::Read);
+    if (!file) return std::nullopt;
+    uint8_t info[kInfoSize];
+    if (file->ReadAt(kHeaderSize, info, kInfoSize) != kInfoSize) return std::nullopt;
+    ProjectBuffers project;
+    project.count = info[kBufCount];
+    if (project.count < 1 || project.count > 6) return std::nullopt;
+    for (int b = 0; b < project.count; ++b) {
+        int64_t size = Le64(info + kBufSize + 8 * b);
+        int64_t offset = Le64(info + kBufOffset + 8 * b);
+        if (size < 0 || offset < 0) return std::nullopt;
+        project.buffers[b] = {static_cast<uint64_t>(offset), static_cast<uint64_t>(size)};
+    }
+    return project;
+}
+
+std::vector<std::string> ReadLines(const sys::File& file) {
+    std::vector<std::string> lines;
+    sys::TextReader reader(file);
+    char line[sys::TextReader::kLineBuffer];
+    size_t length = 0;
+    while (reader.GetLine(line, length)) lines.emplace_back(line, length);
+    return lines;
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path) {
+    std::vector<uint8_t> data;
+    auto name = sys::Path::FromNarrow(path.c_str());
+    auto file = name ? sys::File::Open(*name, sys::Access::Read) : std::nullopt;
+    if (!file) return data;
+    data.resize(static_cast<size_t>(file->Size().value_or(0)));
+    data.resize(file->ReadAt(0, data.data(), data.size()));
+    return data;
+}
+
+// Applies one patch; false when the target cannot be opened or the patch would leave its buffer.
+bool Apply(const SnPatch& patch, const sys::Path& target, Extent extent) {
+    auto file = sys::File::Open(target, sys::Access::Update);
+    if (!file) return false;
+    auto file_size = file->Size();
+    if (!file_size) return false;
+    if (extent.size == UINT64_MAX) extent.size = *file_size;
+    const std::vector<uint8_t> data =
+        patch.is_file ? ReadWhole(patch.path) : std::vector<uint8_t>();
+    const uint64_t count = patch.is_file ? data.size() : patch.values.size();
+    if (patch.address > extent.size || count > extent.size - patch.address) return false;
+    const uint64_t at = extent.base + patch.address;
+    if (at > *file_size || count > *file_size - at) return false;
+    if (patch.is_file) return file->WriteAt(at, data.data(), data.size());
+
+    std::vector<uint8_t> bytes(patch.values.size());
+    if (file->ReadAt(at, bytes.data(), bytes.size()) != bytes.size()) return false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const SnValue& v = patch.values[i];
+        bytes[i] = static_cast<uint8_t>((v.value & v.mask) | (bytes[i] & ~v.mask));
+    }
+    return file->WriteAt(at, bytes.data(), bytes.size());
+}
+
+}  // namespace
+}  // namespace hk
+
+extern "C" HK_API int HK_CALL SNToBuffer(const hk_wchar* list, int32_t index, const char* project) {
+    using namespace hk;
+    std::optional<sys::Path> project_path;
+    std::optional<ProjectBuffers> buffers;
+    if (project) {
+        project_path = sys::Path::FromNarrow(project);
+        buffers = ReadProject(*project_path);
+        if (!buffers) return 1;
+    }
+    auto list_path = sys::Path::FromWide(list);
+    auto list_file = list_path ? sys::File::Open(*list_path, sys::Access::Read) : std::nullopt;
+    if (!list_file) return 1;
+
+    for (const std::string& line : ReadLines(*list_file)) {
+        auto patch = ParseSnLine(line);
+        if (!patch) return 1;
+        if (patch->buffer < 0) continue;
+        if (buffers) {
+            if (patch->buffer >= buffers->count) return 1;
+            if (!Apply(*patch, *project_path, buffers->buffers[patch->buffer])) return 1;
+        } else {
+            char name[32];
+            std::snprintf(name, sizeof name, "%dTMP%d", index, patch->buffer);
+            if (!Apply(*patch, *sys::Path::FromNarrow(name), Extent{0, UINT64_MAX})) return 1;
+        }
+    }
+    return 0;
+}
