@@ -10,12 +10,12 @@ namespace spinor {
 namespace {
 
 struct Rig {
-    explicit Rig(const char* presetName, Faults faults = {})
+    explicit Rig(const char* presetName, Options options = {})
         : preset(*FindPreset(presetName)),
           array(preset.size, 0xFF),
           nv(std::make_unique<NvRegisters>()),
           chip(
-              preset, array, *nv, [this] { return now; }, faults) {
+              preset, array, *nv, [this] { return now; }, options) {
         chip.PowerUp();
     }
     // One chip-select cycle; the bytes clocked out.
@@ -155,7 +155,7 @@ TEST(SpiNorChip, ThreeByteReadPastSixteenMiBFollowsThePreset) {
 }
 
 TEST(SpiNorChip, DybProtectsUntilUnprotectedPerUnitOfTheHybridLayout) {
-    Rig rig("hybrid32m_bottom");
+    Rig rig("hybrid32m_bottom", Options{.dyb = DybDefault::kProtected});
     EXPECT_EQ(rig.Read({0xE0, 0, 0, 0, 0}, 1)[0], 0x00) << "power-up default: protected";
     rig.Program4(0x2000, {0x12});
     EXPECT_EQ(rig.array[0x2000], 0xFF);
@@ -182,7 +182,7 @@ TEST(SpiNorChip, DybProtectsUntilUnprotectedPerUnitOfTheHybridLayout) {
 }
 
 TEST(SpiNorChip, TopHybridSplitsTheLastTwoSectors) {
-    Rig rig("hybrid32m_top_p512");
+    Rig rig("hybrid32m_top_p512", Options{.dyb = DybDefault::kProtected});
     const uint32_t top = rig.preset.size - 2 * kSector;
     rig.Wren();
     rig.Frame({0xE1, uint8_t(top >> 24), uint8_t(top >> 16), 0x00, 0x00, 0xFF});
@@ -221,7 +221,7 @@ TEST(SpiNorChip, BlockProtectBitsGuardTheTopAndRefuseChipErase) {
 }
 
 TEST(SpiNorChip, PowerCycleResetsVolatileStateOnly) {
-    Rig rig("hybrid32m_bottom");
+    Rig rig("hybrid32m_bottom", Options{.dyb = DybDefault::kProtected});
     rig.Wren();
     rig.Frame({0xE1, 0x00, 0x01, 0x00, 0x00, 0xFF});  // sector 1's first sub-sector
     rig.Program4(0x10000, {0x42});
@@ -286,7 +286,7 @@ TEST(SpiNorChip, SecurityRegistersAndSecuredOtp) {
 }
 
 TEST(SpiNorChip, StuckFaultKeepsTheBusyBit) {
-    Rig rig("uniform16m", Faults{.stuckAfterProgram = true});
+    Rig rig("uniform16m", Options{.dyb = std::nullopt, .stuckAfterProgram = true});
     rig.Wren();
     rig.Frame({0x02, 0x00, 0x00, 0x00, 0x00});
     rig.now += 1'000'000'000'000ull;

@@ -157,8 +157,8 @@ constexpr uint8_t kSecuredOtpLocked = 0x02;
 }  // namespace
 
 Chip::Chip(const Preset& preset, std::span<uint8_t> array, NvRegisters& nv, Clock clock,
-           Faults faults)
-    : preset_(preset), array_(array), nv_(nv), clock_(std::move(clock)), faults_(faults) {
+           Options options)
+    : preset_(preset), array_(array), nv_(nv), clock_(std::move(clock)), options_(options) {
     if (nv_.magic != kNvMagic) {
         std::memset(&nv_, 0xFF, sizeof nv_);
         nv_.magic = kNvMagic;
@@ -180,7 +180,8 @@ void Chip::PowerUp() {
     wel_ = fourByte_ = deepPowerDown_ = securedOtpMode_ = resetEnabled_ = false;
     bank_ = 0;
     busyUntil_ = 0;
-    std::fill(dyb_.begin(), dyb_.end(), preset_.dyb == DybDefault::kProtected ? 1 : 0);
+    const DybDefault dyb = options_.dyb.value_or(preset_.dyb);
+    std::fill(dyb_.begin(), dyb_.end(), dyb == DybDefault::kProtected ? 1 : 0);
 }
 
 void Chip::PowerDown() {
@@ -444,7 +445,7 @@ void Chip::Program(uint32_t address) {
         for (uint32_t off = 0; off < page; ++off) {
             if (pageTouched_[off]) otp[((address & ~(page - 1)) + off) % size] &= pageBuffer_[off];
         }
-        StartBusy(preset_.pageProgramNs, faults_.stuckAfterProgram);
+        StartBusy(preset_.pageProgramNs, options_.stuckAfterProgram);
         return;
     }
     const uint32_t base = (address % preset_.size) & ~(page - 1);
@@ -452,7 +453,7 @@ void Chip::Program(uint32_t address) {
     for (uint32_t off = 0; off < page; ++off) {
         if (pageTouched_[off]) array_[base + off] &= pageBuffer_[off];
     }
-    StartBusy(preset_.pageProgramNs, faults_.stuckAfterProgram);
+    StartBusy(preset_.pageProgramNs, options_.stuckAfterProgram);
 }
 
 void Chip::EraseRange(uint32_t address, uint32_t size) {
@@ -463,14 +464,14 @@ void Chip::EraseRange(uint32_t address, uint32_t size) {
     }
     std::fill_n(array_.begin() + base, size, 0xFF);
     StartBusy(size <= kSubsector ? preset_.subsectorEraseNs : preset_.sectorEraseNs,
-              faults_.stuckAfterErase);
+              options_.stuckAfterErase);
 }
 
 void Chip::ChipErase() {
     // A chip erase is refused as a whole while any part of the array is protected.
     if (securedOtpMode_ || AnyProtected()) return;
     std::fill(array_.begin(), array_.end(), 0xFF);
-    StartBusy(preset_.chipEraseNs, faults_.stuckAfterErase);
+    StartBusy(preset_.chipEraseNs, options_.stuckAfterErase);
 }
 
 bool Chip::AnyProtected() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,8 +23,9 @@ struct NvRegisters {
 };
 constexpr uint32_t kNvMagic = 0x4E4F5231;
 
-// Faults a test can ask for.
-struct Faults {
+// Settings of one chip beside its preset, and faults a test can ask for.
+struct Options {
+    std::optional<DybDefault> dyb;   // in place of the preset's power-up DYB state
     bool stuckAfterProgram = false;  // busy never clears once a page program started
     bool stuckAfterErase = false;    // likewise for every erase
 };
@@ -32,7 +34,7 @@ class Chip {
   public:
     using Clock = std::function<uint64_t()>;
     Chip(const Preset& preset, std::span<uint8_t> array, NvRegisters& nv, Clock clock,
-         Faults faults = {});
+         Options options = {});
 
     // Supply: volatile state (latches, modes, bank, DYB bits) starts over at every power-up.
     void PowerUp();
@@ -78,7 +80,7 @@ class Chip {
     std::span<uint8_t> array_;
     NvRegisters& nv_;
     Clock clock_;
-    Faults faults_;
+    Options options_;
 
     bool powered_ = false;
     bool selected_ = false;

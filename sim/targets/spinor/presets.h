@@ -65,14 +65,14 @@ constexpr uint32_t kSubsector = 4 * 1024;
 
 // clang-format off
 constexpr std::array<Preset, 9> kPresets{{
-    // 32 MiB, 4-byte commands, 4-KiB sub-sectors at the bottom, DYB all protected at power-up.
+    // 32 MiB, 4-byte commands, 4-KiB sub-sectors at the bottom, per-sector DYB bits.
     {"hybrid32m_bottom", 32 * kMiB, {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80}, 6, 0x01, 0x18, 0x18,
-     256, Hybrid::kBottom, DybDefault::kProtected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
+     256, Hybrid::kBottom, DybDefault::kUnprotected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
      true, true, Past16M::kContinue, 0x400, 0, false,
      250'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00},
     // The same with the sub-sectors at the top and a 512-byte page buffer.
     {"hybrid32m_top_p512", 32 * kMiB, {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80}, 6, 0x01, 0x18, 0x18,
-     512, Hybrid::kTop, DybDefault::kProtected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
+     512, Hybrid::kTop, DybDefault::kUnprotected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
      true, true, Past16M::kContinue, 0x400, 0, false,
      340'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00},
     // As hybrid32m_bottom, but a 3-byte-address read wraps inside its 16-MiB bank.

@@ -1,7 +1,9 @@
 // The SPI NOR chip in the board's socket: "target = spinor" in the board description, with
 // "target.preset" (a row of presets.h), "target.state" (the base name of its files under
 // "$ROOT/.board/", default "spinor"), "target.cs" (its chip-select line, default GPH6) and
-// "target.stuck" ("program" or "erase": the busy bit never clears after such an operation).
+// "target.dyb" ("protected" or "unprotected": the DYB bits' power-up state in place of the
+// preset's) and "target.stuck" ("program" or "erase": the busy bit never clears after such an
+// operation).
 #include <stdexcept>
 #include <string>
 
@@ -27,7 +29,7 @@ class SpiNorSocket : public sim::Target, public sim::SpiPeer, public sim::GpioDe
               *preset_, sim::MapShared(StateName() + ".array", preset_->size, 0xFF),
               *reinterpret_cast<spinor::NvRegisters*>(
                   sim::MapShared(StateName() + ".nv", sizeof(spinor::NvRegisters), 0).data()),
-              [] { return sim::NowNs(); }, FaultsFromBoard()) {
+              [] { return sim::NowNs(); }, OptionsFromBoard()) {
         csPort_ = ParsePort(sim::BoardParam("target.cs", "GPH6"), csBit_);
         sim::AttachGpio(this);
         CheckPower();
@@ -52,9 +54,12 @@ class SpiNorSocket : public sim::Target, public sim::SpiPeer, public sim::GpioDe
         return p;
     }
     static std::string StateName() { return sim::BoardParam("target.state", "spinor"); }
-    static spinor::Faults FaultsFromBoard() {
+    static spinor::Options OptionsFromBoard() {
         const std::string stuck = sim::BoardParam("target.stuck");
-        spinor::Faults f;
+        spinor::Options f;
+        const std::string dyb = sim::BoardParam("target.dyb");
+        if (dyb == "protected") f.dyb = spinor::DybDefault::kProtected;
+        if (dyb == "unprotected") f.dyb = spinor::DybDefault::kUnprotected;
         f.stuckAfterProgram = stuck.find("program") != std::string::npos;
         f.stuckAfterErase = stuck.find("erase") != std::string::npos;
         return f;

@@ -1,0 +1,144 @@
+#include <array>
+#include <cstdio>
+
+#include "framework/framework.h"
+#include "program.h"
+#include "spinor.h"
+
+namespace {
+
+uint32_t AreaBegin() {
+    return static_cast<uint32_t>(AreaStart[0]);
+}
+// The area length is the loops' end address.
+uint32_t AreaStop() {
+    return static_cast<uint32_t>(AreaLength[0]);
+}
+int AreaTotal() {
+    return static_cast<int>(AreaLength[0]);
+}
+uint8_t Sr1Mask() {
+    return static_cast<uint8_t>(ParamWords[2]);
+}
+uint8_t Sr2Mask() {
+    return static_cast<uint8_t>(ParamWords[3]);
+}
+
+void ProgramPages(int pageBytes) {
+    std::array<uint8_t, kNorBlock> half;
+    uint32_t address = AreaBegin();
+    const uint32_t end = AreaStop();
+    SetBufAddr(address, 0);
+    while (address < end) {
+        GetBuf(kNorChunk);
+        for (int n = 0; n < kNorChunk / pageBytes && address < end; ++n) {
+            NorWriteEnable();
+            CsLow();
+            SpiSendByte(0x12);
+            for (int shift = 24; shift >= 0; shift -= 8) SpiSendByte((address >> shift) & 0xFF);
+            for (int part = 0; part < pageBytes / kNorBlock; ++part) {
+                for (uint8_t& b : half) b = GetByte();
+                SpiWrite(half.data(), kNorBlock);
+            }
+            NorProgramWait(address);
+            address += static_cast<uint32_t>(pageBytes);
+            Progress(static_cast<int>(address), AreaTotal());
+        }
+    }
+}
+
+}  // namespace
+
+void ReadId() {
+    if (InitDone == 0) TargetPowerOn();
+    CsLow();
+    SpiSendByte(0x9F);
+    const int maker = SpiXferByte(0xFF);
+    const int device = SpiXferByte(0xFF);
+    SpiXferByte(0xFF);
+    CsHigh();
+    DelayUs(10);
+    if (maker == IdMaker && device == IdDevice) {
+        printf("OK,Read Id \n");
+        return;
+    }
+    printf("Error: read ID error mfg:%x, dev:%x,\n", maker, device);
+    FailExit(0, static_cast<int16_t>(maker), static_cast<int16_t>(device));
+}
+
+void Program() {
+    int pageBytes;
+    switch (ParamWords[0]) {
+        case 0:
+            pageBytes = 256;
+            break;
+        case 1:
+            pageBytes = 512;
+            break;
+        default:
+            return;
+    }
+    printf("   \n--- Program ---\n");
+    TargetPowerOn();
+    ProgramPages(pageBytes);
+    CsHigh();
+    DelayUs(10);
+    printf("   \n--- End Program ---\n");
+    TargetPowerOff();
+}
+
+void Verify() {
+    printf(" \n --- Verify ---\n");
+    TargetPowerOn();
+    NorArrayReadBegin(AreaBegin(), 3);
+    NorVerifyLoop(AreaBegin(), AreaStop(), 0, AreaTotal());
+    NorArrayReadEnd();
+    if ((NorReadRegister(0x05) & Sr1Mask()) != (ConfigBlock[0] & Sr1Mask())) {
+        SendText("Configword error.");
+        FailExit(0, 0, 0);
+    }
+    if ((NorReadRegister(0x35) & Sr2Mask()) != (ConfigBlock[1] & Sr2Mask())) {
+        SendText("Configword Error");
+        FailExit(0, 0, 0);
+    }
+}
+
+void BlankCheck() {
+    printf(" \n ---blank verify ---\n");
+    TargetPowerOn();
+    SetBufAddr(AreaBegin(), 0);
+    NorArrayReadBegin(AreaBegin(), 3);
+    NorBlankCheckLoop(AreaBegin(), AreaStop(), AreaTotal());
+    NorArrayReadEnd();
+    printf(" \n --- End Blank ---\n");
+    TargetPowerOff();
+}
+
+void Read() {
+    printf("  \n --- read ----\n");
+    TargetPowerOn();
+    NorArrayReadBegin(AreaBegin(), 3);
+    NorReadLoop(AreaBegin(), AreaStop(), 0, AreaTotal());
+    NorArrayReadEnd();
+    ConfigBlock[0] = NorReadRegister(0x05) & Sr1Mask();
+    ConfigBlock[1] = NorReadRegister(0x35) & Sr2Mask();
+}
+
+void Erase() {
+    TargetPowerOn();
+    SectorUnprotectMap();
+    NorWriteEnable();
+    NorFrame({0xC7});
+    NorEraseWait(20, 10000, 19999);
+}
+
+void Protect() {
+    TargetPowerOn();
+    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & Sr1Mask()),
+                    static_cast<uint8_t>(ConfigBlock[1] & Sr2Mask())});
+}
+
+void Unprotect() {
+    TargetPowerOn();
+    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~Sr1Mask())});
+}

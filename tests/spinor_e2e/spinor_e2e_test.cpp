@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "algo_run.h"
+
+namespace {
+
+constexpr const char* kOpNames = "ReadId,Program,Read,Verify,BlankCheck,Erase,Protect,Unprotect";
+
+std::string Description(const std::string& preset, const std::string& extra = "") {
+    return "target = spinor\ntarget.preset = " + preset + "\n" + extra;
+}
+
+Bytes Random(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+// The chip's array as its state file holds it.
+class Chip {
+  public:
+    explicit Chip(const Board& board) : path_(board.Host("/.board/spinor.array")) {}
+    Bytes Get(uint32_t at, size_t n) const {
+        std::ifstream in(path_, std::ios::binary);
+        in.seekg(at);
+        Bytes b(n);
+        in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(n));
+        return b;
+    }
+    void Put(uint32_t at, const Bytes& bytes) const {
+        std::fstream f(path_, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(at);
+        f.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+    }
+
+  private:
+    std::string path_;
+};
+
+// Area 0 as the tests set it: start 0x1000 and "length" 0x3000, which the loops take as
+// their end address, so 0x1000 to 0x2FFF.
+constexpr uint32_t kAreaStart = 0x1000, kAreaEnd = 0x3000, kAreaBytes = kAreaEnd - kAreaStart;
+
+struct Job {
+    explicit Job(const std::string& description, int64_t start = kAreaStart,
+                 int64_t length = kAreaEnd)
+        : board(description), param(MakeParam(kOpNames, "", start, length)) {
+        param.IdMaker = 0x01;
+        param.IdDevice = 0x02;
+    }
+    RunResult Run(const std::string& op, const Bytes& image = {}) {
+        board.WriteParam(param);
+        return RunAlgo(board, NOR_PROGRAM, op, ImageData(image, param.AreaStart[0]));
+    }
+    // The chip array has to exist before a test writes into it.
+    Chip MakeChip() {
+        Run("1");
+        return Chip(board);
+    }
+    Board board;
+    ParamBlock param;
+};
+
+// Where two byte strings first differ, for failure messages ("same" when they do not).
+std::string FirstDifference(const Bytes& got, const Bytes& want) {
+    const size_t n = std::min(got.size(), want.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (got[i] != want[i]) {
+            char line[64];
+            std::snprintf(line, sizeof line, "offset 0x%zx: 0x%02x, expected 0x%02x", i, got[i],
+                          want[i]);
+            return line;
+        }
+    }
+    return got.size() == want.size()
+               ? "same"
+               : "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
+    Job job(Description("hybrid32m_bottom"));
+    Chip chip = job.MakeChip();
+    chip.Put(0, Random(0x8000, 1));  // old contents everywhere around the area
+    std::strncpy(job.param.AutoSeq, "65241", sizeof job.param.AutoSeq);
+    const Bytes image = Random(kAreaBytes, 2);
+
+    const RunResult r = job.Run("0", image);
+    ASSERT_EQ(r.status, 5) << r.out << job.board.FailInfo();
+    for (const char* op : {"6", "5", "2", "4", "1"}) EXPECT_TRUE(r.Has(std::string("128/2/") + op));
+    EXPECT_EQ(FirstDifference(chip.Get(kAreaStart, kAreaBytes), image), "same");
+    EXPECT_EQ(chip.Get(0x0, kAreaStart), Bytes(kAreaStart, 0xFF)) << "erased, not programmed";
+    EXPECT_EQ(chip.Get(kAreaEnd, 0x100), Bytes(0x100, 0xFF)) << "the area length is its end";
+    EXPECT_EQ(Count(r.out, "----  End init  ----"), 4) << "the late ReadId does not power again";
+    EXPECT_NE(r.out.find("OK,Read Id "), std::string::npos);
+}
+
+TEST(NorSpiSectorUnprotect, EraseNeedsTheUnprotectMapOfTheChipsLayout) {
+    struct Case {
+        const char* preset;
+        int map;
+        bool erased;
+    };
+    const Case cases[] = {
+        {"hybrid32m_bottom", 0, true},    // bottom map, bottom chip
+        {"hybrid32m_bottom", 1, false},   // top map leaves bottom sub-sectors protected
+        {"hybrid32m_bottom", 3, false},   // no unprotect: DYB protected since power-up
+        {"hybrid32m_top_p512", 2, true},  // top map, top chip
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " map " + std::to_string(c.map));
+        Job job(Description(c.preset, "target.dyb = protected\n"));
+        Chip chip = job.MakeChip();
+        chip.Put(0x1000, Bytes(0x3000, 0xA5));
+        job.param.ParamWords[1] = c.map;
+        std::strncpy(job.param.AutoSeq, "65", sizeof job.param.AutoSeq);
+        const RunResult r = job.Run("0");
+        if (c.erased) {
+            EXPECT_EQ(r.status, 5) << job.board.FailInfo();
+            EXPECT_EQ(chip.Get(0x1000, 0x3000), Bytes(0x3000, 0xFF));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(job.board.FailInfo(), "5:001000-00A5-00FF\n");
+        }
+    }
+}
+
+TEST(NorSpiSectorUnprotect, ProgramPageModes) {
+    const Bytes image = Random(kAreaBytes, 3);
+    // A 512-byte page sent into a 256-byte page buffer wraps: its second half lands on the
+    // first, and the page's second 256 bytes stay erased.
+    Bytes wrapped(kAreaBytes, 0xFF);
+    for (uint32_t page = 0; page < kAreaBytes; page += 512) {
+        std::copy_n(image.begin() + page + 256, 256, wrapped.begin() + page);
+    }
+    struct Case {
+        const char* preset;
+        int pageMode;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"hybrid32m_bottom", 0, image},
+        {"hybrid32m_top_p512", 1, image},
+        {"hybrid32m_top_p512", 0, image},
+        {"hybrid32m_bottom", 1, wrapped},
+        {"hybrid32m_bottom", 2, Bytes(kAreaBytes, 0xFF)},  // no page mode: nothing, and fine
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " mode " + std::to_string(c.pageMode));
+        Job job(Description(c.preset));
+        Chip chip = job.MakeChip();
+        job.param.ParamWords[0] = c.pageMode;
+        const RunResult r = job.Run("2", image);
+        EXPECT_EQ(r.status, 5) << job.board.FailInfo();
+        EXPECT_EQ(FirstDifference(chip.Get(kAreaStart, kAreaBytes), c.expected), "same");
+        EXPECT_EQ(chip.Get(kAreaEnd, 0x200), Bytes(0x200, 0xFF)) << "nothing past the end";
+        EXPECT_EQ(r.out.find("--- Program ---") != std::string::npos, c.pageMode != 2);
+    }
+}
+
+TEST(NorSpiSectorUnprotect, VerifyReportsTheDifferingBytesOwnAddressAndTheStatusMasks) {
+    Job job(Description("hybrid32m_bottom"));
+    Chip chip = job.MakeChip();
+    const Bytes image = Random(0x3000, 4);
+    chip.Put(0x1000, image);
+    EXPECT_EQ(job.Run("4", image).status, 5) << job.board.FailInfo();
+
+    Bytes changed = image;
+    changed[2 * 256 + 17] ^= 0xFF;  // third block of the chunk
+    chip.Put(0x1000, changed);
+    EXPECT_EQ(job.Run("4", image).status, 1);
+    char line[64];
+    std::snprintf(line, sizeof line, "4:001211-%04X-%04X\n", changed[2 * 256 + 17],
+                  image[2 * 256 + 17]);
+    EXPECT_EQ(job.board.FailInfo(), line);
+
+    chip.Put(0x1000, image);
+    job.param.ParamWords[2] = 0x1C;  // BP bits of status register 1
+    job.param.ConfigBlock[0] = 0x1C;
+    RunResult r = job.Run("4", image);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.Has("139/0/Configword error."));
+    EXPECT_EQ(job.board.FailInfo(), "4:000000-0000-0000\n");
+
+    // Protect writes the masked wanted bits; then the same Verify passes.
+    job.param.ParamWords[3] = 0x02;
+    job.param.ConfigBlock[1] = 0x02;
+    EXPECT_EQ(job.Run("7").status, 5);
+    EXPECT_EQ(job.Run("4", image).status, 5) << job.board.FailInfo();
+    // Unprotect clears the masked bits of status register 1 only.
+    EXPECT_EQ(job.Run("8").status, 5);
+    r = job.Run("4", image);
+    EXPECT_TRUE(r.Has("139/0/Configword error.")) << job.board.FailInfo();
+    job.param.ParamWords[2] = 0;
+    r = job.Run("4", image);
+    EXPECT_EQ(r.status, 5) << "status register 2 kept its bit: " << job.board.FailInfo();
+}
+
+TEST(NorSpiSectorUnprotect, ReadReturnsTheAreaAndKeepsTheConfigBlock) {
+    Job job(Description("hybrid32m_bottom"));
+    Chip chip = job.MakeChip();
+    const Bytes image = Random(kAreaBytes + 0x100, 5);
+    chip.Put(kAreaStart, image);
+    const RunResult r = job.Run("3");
+    ASSERT_EQ(r.status, 5) << job.board.FailInfo();
+    EXPECT_EQ(FirstDifference(r.readBack, Bytes(image.begin(), image.begin() + kAreaBytes)),
+              "same");
+    EXPECT_TRUE(r.Has("131/0/1000"));
+    for (const auto& rec : r.records) EXPECT_NE(rec.rfind("134/", 0), 0u) << "no ConfigBlock sent";
+}
+
+TEST(NorSpiSectorUnprotect, FailureLines) {
+    {
+        Job job(Description("hybrid32m_bottom"));
+        job.param.IdDevice = 0x19;
+        const RunResult r = job.Run("1");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("Error: read ID error mfg:1, dev:2,"), std::string::npos) << r.out;
+        EXPECT_EQ(job.board.FailInfo(), "1:000000-0001-0002\n");
+    }
+    {
+        Job job(Description("hybrid32m_bottom", "target.stuck = program\n"));
+        const RunResult r = job.Run("2", Random(0x3000, 6));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.Has("139/0/program out of time"));
+        EXPECT_EQ(job.board.FailInfo(), "2:001000-0000-0000\n");
+    }
+    {
+        Job job(Description("hybrid32m_bottom", "target.stuck = erase\n"));
+        const RunResult r = job.Run("6");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.Has("139/0/Erase out of time"));
+        EXPECT_EQ(job.board.FailInfo(), "6:000000-0000-0000\n");
+    }
+}
+
+// Programming takes 4-byte addresses, reads and verifies 3-byte ones: across the 16-MiB line
+// this holds only on chips whose read counter runs on past it.
+TEST(NorSpiSectorUnprotect, ThreeByteVerifyAcrossSixteenMiBDependsOnTheChip) {
+    struct Case {
+        const char* preset;
+        bool verifies;
+    };
+    for (const Case& c : {Case{"hybrid32m_bottom", true}, Case{"hybrid32m_wrap", false}}) {
+        SCOPED_TRACE(c.preset);
+        Job job(Description(c.preset), 0xFFFF00, 0x1000100);
+        Chip chip = job.MakeChip();
+        const Bytes image = Random(0x200, 7);
+        // Unprotect the chip's DYB-protected sectors first (the wrap preset has none).
+        job.param.ParamWords[1] = 0;
+        std::strncpy(job.param.AutoSeq, "624", sizeof job.param.AutoSeq);
+        const RunResult r = job.Run("0", image);
+        EXPECT_EQ(chip.Get(0xFFFF00, 0x200), image) << "4-byte page program reaches both sides";
+        if (c.verifies) {
+            EXPECT_EQ(r.status, 5) << job.board.FailInfo();
+        } else {
+            EXPECT_EQ(r.status, 1);
+            char line[64];
+            std::snprintf(line, sizeof line, "4:1000000-%04X-%04X\n", chip.Get(0, 1)[0],
+                          image[0x100]);
+            EXPECT_EQ(job.board.FailInfo(), line);
+        }
+    }
+}
+
+}  // namespace
