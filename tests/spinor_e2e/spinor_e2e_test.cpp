@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -56,9 +57,9 @@ struct Job {
         param.IdMaker = 0x01;
         param.IdDevice = 0x02;
     }
-    RunResult Run(const std::string& op, const Bytes& image = {}) {
+    RunResult Run(const std::string& op, const Bytes& image = {}, const RecordWatch& watch = {}) {
         board.WriteParam(param);
-        return RunAlgo(board, NOR_PROGRAM, op, ImageData(image, param.AreaStart[0]));
+        return RunAlgo(board, NOR_PROGRAM, op, ImageData(image, param.AreaStart[0]), "_m1_", watch);
     }
     // The chip array has to exist before a test writes into it.
     Chip MakeChip() {
@@ -106,6 +107,30 @@ TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
     EXPECT_EQ(chip.Get(kAreaEnd, 0x100), Bytes(0x100, 0xFF)) << "the area length is its end";
     EXPECT_EQ(Count(r.out, "----  End init  ----"), 4) << "the late ReadId does not power again";
     EXPECT_NE(r.out.find("OK,Read Id "), std::string::npos);
+}
+
+// Descriptors of a running process that are open on the board path's node entry.
+int OpenCount(int pid, const std::string& hostPath) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        if (std::filesystem::read_symlink(fd.path(), ec) == hostPath) ++n;
+    }
+    return n;
+}
+
+// Every handler of an AUTO run powers the chip again; "/dev/spi" stays the one descriptor.
+TEST(NorSpiSectorUnprotect, AutoRunKeepsOneSpiDescriptor) {
+    Job job(Description("hybrid32m_bottom"));
+    std::strncpy(job.param.AutoSeq, "24242424", sizeof job.param.AutoSeq);
+    std::vector<int> counts;
+    const RunResult r = job.Run("0", Random(kAreaBytes, 8), [&](int pid, const std::string& rec) {
+        if (rec.rfind("132/", 0) == 0) counts.push_back(OpenCount(pid, job.board.Host("/dev/spi")));
+    });
+    ASSERT_EQ(r.status, 5) << job.board.FailInfo();
+    EXPECT_EQ(Count(r.out, "----  End init  ----"), 8);
+    EXPECT_EQ(counts, std::vector<int>(8, 1)) << "one data request per Program and Verify";
 }
 
 TEST(NorSpiSectorUnprotect, EraseNeedsTheUnprotectMapOfTheChipsLayout) {

@@ -102,7 +102,7 @@ bool RunResult::Has(const std::string& record) const {
 }
 
 RunResult RunAlgo(const Board& board, const std::string& program, const std::string& op,
-                  const PcData& pcData, const std::string& tags) {
+                  const PcData& pcData, const std::string& tags, const RecordWatch& watch) {
     pcpeer::Peer pc(board.Root());
     std::vector<std::string> args{"algo", "job.prj", op, tags};
     std::vector<char*> argv;
@@ -146,6 +146,7 @@ RunResult RunAlgo(const Board& board, const std::string& program, const std::str
         }
         result.records.push_back(std::to_string(rec->Code) + "/" + std::to_string(rec->Value) +
                                  "/" + rec->TextString());
+        if (watch) watch(pid, result.records.back());
         if (rec->Code == 131) {
             area = rec->Value;
             address = std::strtoull(rec->TextString().c_str(), nullptr, 16);

@@ -44,8 +44,13 @@ struct RunResult {
 // The bytes the PC answers a data request with, after record 131 named area and address.
 using PcData = std::function<Bytes(int area, uint64_t address, int length)>;
 
+// Called with the program's process id as each record arrives, before it is answered (the
+// program waits for the answer of a data request, so its state can be looked at then).
+using RecordWatch = std::function<void(int pid, const std::string& record)>;
+
 RunResult RunAlgo(const Board& board, const std::string& program, const std::string& op,
-                  const PcData& pcData, const std::string& tags = "_m1_");
+                  const PcData& pcData, const std::string& tags = "_m1_",
+                  const RecordWatch& watch = {});
 
 // The PC's buffer: image bytes from the address, 0xFF past its end.
 PcData ImageData(const Bytes& image, uint64_t base = 0);
