@@ -61,7 +61,8 @@ ProbeResult RunProbe(const Sandbox& board, const ProbeRun& run) {
     const pid_t pid = fork();
     if (pid == 0) {
         ::dup2(out[1], 1);
-        execve(ALGO_PROBE_PATH, argv.data(), envp.data());
+        execve(run.program.empty() ? ALGO_PROBE_PATH : run.program.c_str(), argv.data(),
+               envp.data());
         _exit(127);
     }
     ::close(out[1]);

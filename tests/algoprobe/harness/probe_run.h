@@ -30,6 +30,7 @@ struct ProbeRun {
     std::string tags = "_m1_";  // empty: no tag argument at all
     PcData pcData = PatternData;
     Bytes preSent;  // data the PC puts on the link before the program starts
+    std::string program;  // the program to run; empty: the probe program
 };
 
 // Runs the program to its end, answering data requests; records and blocks are collected.

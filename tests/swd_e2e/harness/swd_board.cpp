@@ -1,0 +1,144 @@
+#include "swd_board.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fpga_image.h"
+
+namespace {
+
+const SwdProgram kDual{"mcu32_swd_dualbank", DUALBANK_PATH, "m4-dual-2m", 2u << 20, true};
+const SwdProgram kSingle{"mcu32_swd_singlebank", SINGLEBANK_PATH, "m4-single-1m", 1u << 20, false};
+const SwdProgram kStrict{"mcu32_swd_singlebank_strict", SINGLEBANK_STRICT_PATH, "m4-single-512k",
+                         512u << 10, false};
+
+constexpr const char* kStoreFile = "/.board/cortexm-swd.mem";
+
+void LoadFpga(const std::string& root) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("BOARD_SIM_ROOT", root.c_str(), 1);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+        execl(FPGA_LOAD_PATH, FPGA_LOAD_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "sandbox %s: the SWD image did not configure\n", root.c_str());
+        std::exit(2);
+    }
+}
+
+}  // namespace
+
+const SwdProgram& DualBank() {
+    return kDual;
+}
+const SwdProgram& SingleBank() {
+    return kSingle;
+}
+const SwdProgram& SingleBankStrict() {
+    return kStrict;
+}
+
+ParamBlock SwdParam(int64_t start0, int64_t length0, int64_t otpLength, const char* autoSeq) {
+    ParamBlock p{};
+    std::strcpy(p.DeviceName, "CORTEXM");
+    std::strcpy(p.OpNames,
+                "ReadId,Program,Read,Verify,BlankCk,Erase,Option_Byte,OTP_Prog,OTP_Read,"
+                "OTP_Veri,OTP_Blank,OTP_Lock");
+    std::memcpy(p.AutoSeq, autoSeq, std::min(std::strlen(autoSeq), sizeof p.AutoSeq));
+    p.AreaStart[0] = start0;
+    p.AreaLength[0] = length0;
+    p.AreaEnd[0] = start0 + length0 - 1;
+    p.AreaStart[1] = 0;
+    p.AreaLength[1] = otpLength;
+    p.AreaEnd[1] = otpLength - 1;
+    p.VccLevel = 33;
+    p.Vcc2Level = 33;
+    p.IdMaker = kIdMaker;
+    p.IdDevice = kIdDevice;
+    return p;
+}
+
+SwdBoard::SwdBoard(const SwdProgram& program, const std::string& extra)
+    : program_(program),
+      box_("target = cortexm-swd\ntarget.preset = " + std::string(program.preset) + "\n" + extra) {
+    box_.Write("/tmp/fpga0", sim::MakeFpgaImage("SWD"));
+    LoadFpga(box_.Root());
+}
+
+ProbeResult SwdBoard::Run(const std::string& op, const std::string& tags, PcData pcData) const {
+    ProbeRun run;
+    run.project = "swd.prj";
+    run.op = op;
+    run.tags = tags;
+    run.pcData = std::move(pcData);
+    run.program = program_.path;
+    return RunProbe(box_, run);
+}
+
+Bytes SwdBoard::Store() const {
+    Bytes image = box_.Read(kStoreFile);
+    if (image.size() != sim::swd::StoreBytes(program_.flashBytes))
+        image.assign(sim::swd::StoreBytes(program_.flashBytes), 0xFF);
+    sim::swd::ChipStore(image, program_.flashBytes);  // formats a fresh chip
+    return image;
+}
+
+void SwdBoard::SetStore(const Bytes& image) const {
+    box_.Write(kStoreFile, image);
+}
+
+template <typename F>
+void SwdBoard::Edit(F edit) const {
+    Bytes image = Store();
+    sim::swd::ChipStore store(image, program_.flashBytes);
+    edit(store);
+    SetStore(image);
+}
+
+Bytes SwdBoard::Flash(uint32_t at, size_t count) const {
+    Bytes image = Store();
+    auto flash = sim::swd::ChipStore(image, program_.flashBytes).Flash().subspan(at, count);
+    return Bytes(flash.begin(), flash.end());
+}
+
+void SwdBoard::SetFlash(uint32_t at, const Bytes& bytes) const {
+    Edit([&](sim::swd::ChipStore& s) {
+        std::copy(bytes.begin(), bytes.end(), s.Flash().begin() + at);
+    });
+}
+
+sim::swd::OptionBytes SwdBoard::Options() const {
+    Bytes image = Store();
+    return sim::swd::ChipStore(image, program_.flashBytes).Options();
+}
+
+void SwdBoard::SetOptions(const sim::swd::OptionBytes& options) const {
+    Edit([&](sim::swd::ChipStore& s) { s.SetOptions(options); });
+}
+
+Bytes SwdBoard::Otp() const {
+    Bytes image = Store();
+    auto otp = sim::swd::ChipStore(image, program_.flashBytes).Otp();
+    return Bytes(otp.begin(), otp.end());
+}
+
+Bytes SwdBoard::OtpLock() const {
+    Bytes image = Store();
+    auto lock = sim::swd::ChipStore(image, program_.flashBytes).OtpLock();
+    return Bytes(lock.begin(), lock.end());
+}
+
+void SwdBoard::SetOtpLock(const Bytes& locks) const {
+    Edit([&](sim::swd::ChipStore& s) {
+        std::copy(locks.begin(), locks.end(), s.OtpLock().begin());
+    });
+}
