@@ -167,6 +167,7 @@ TEST_P(EveryOperation, MainFlashOptionsAndOtp) {
         ASSERT_EQ(r.blocks.size(), 2u);
         EXPECT_EQ(r.blocks[1][3], 0xFE) << "OTP locks not reported";
     }
+    EXPECT_EQ(b.Contentions(), 0u) << "SWDIO driven from both sides at once";
 }
 
 // AUTO: ReadId, Erase, BlankCk, Program, Verify and Read in one process. Verify and Read each

@@ -7,10 +7,14 @@ void SwdConnectHalt() {
     SwdDpWrite(kDpAbort, 0x1E);  // clear the sticky compare, error, write-data and overrun flags
     SwdDpWrite(kDpCtrlStat, SwdDpRead(kDpCtrlStat) | 0x50000000);
     const uint32_t status = SwdDpRead(kDpCtrlStat);
+    // A transfer failed and FailExit returned (the AUTO blank-check retry): that failure is the
+    // one reported, so no check below may report a second from the zeros the link now gives.
+    if (SwdLinkFailed) return;
     const bool poweredUp = SwdStrictPowerUp ? status == 0xF0000000 : (status >> 28) == 0xF;
     if (!poweredUp) {
         SendText("POWER UP Error");
         FailExit(0, static_cast<int16_t>(status & 0xFFFF), 0);
+        SwdLinkFailed = 1;  // only reached in the AUTO blank-check retry
         return;
     }
     SwdApRead(kApIdr);
@@ -18,9 +22,12 @@ void SwdConnectHalt() {
     GBankAddr.Write8(6, 1);  // reset released
     DelayMs(1);
     SwdMemWrite32(kDhcsr, 0xA05F0003);  // key, C_HALT, C_DEBUGEN
-    if ((SwdMemRead32(kDhcsr) & 0x20003) != 0x20003) {
+    const uint32_t dhcsr = SwdMemRead32(kDhcsr);
+    if (SwdLinkFailed) return;
+    if ((dhcsr & 0x20003) != 0x20003) {
         SendText("Debug Halt Error");
         FailExit(1, 1, 1);
+        SwdLinkFailed = 1;
         return;
     }
     SwdMemWrite32(kDemcr, 0x01000511);  // TRCENA, catch reset and the fault vectors

@@ -29,8 +29,8 @@ extern int SwdStrictPowerUp;  // 1: CTRL/STAT must read exactly 0xF0000000 after
 
 // State.
 extern uint32_t SelectCache;  // last value written to SELECT; 0 after TargetPowerOn
-// Set when a transfer failed and FailExit returned (the AUTO blank-check retry): every later
-// transfer until the next TargetPowerOn returns 0 without clocking.
+// Set when a transfer or the connect failed and FailExit returned (the AUTO blank-check
+// retry): every later transfer until the next TargetPowerOn returns 0 without clocking.
 extern int SwdLinkFailed;
 
 void SwdClock();

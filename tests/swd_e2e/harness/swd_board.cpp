@@ -16,6 +16,7 @@ const SwdProgram kDual{"mcu32_swd_dualbank", DUALBANK_PATH, "m4-dual-2m", 2u << 
 const SwdProgram kSingle{"mcu32_swd_singlebank", SINGLEBANK_PATH, "m4-single-1m", 1u << 20, false};
 const SwdProgram kStrict{"mcu32_swd_singlebank_strict", SINGLEBANK_STRICT_PATH, "m4-single-512k",
                          512u << 10, false};
+const SwdProgram kRetry{"swd_retry_probe", RETRY_PROBE_PATH, "m4-dual-2m", 2u << 20, true};
 
 constexpr const char* kStoreFile = "/.board/cortexm-swd.mem";
 
@@ -45,6 +46,9 @@ const SwdProgram& SingleBank() {
 }
 const SwdProgram& SingleBankStrict() {
     return kStrict;
+}
+const SwdProgram& RetryProbe() {
+    return kRetry;
 }
 
 ParamBlock SwdParam(int64_t start0, int64_t length0, int64_t otpLength, const char* autoSeq) {
@@ -141,4 +145,18 @@ void SwdBoard::SetOtpLock(const Bytes& locks) const {
     Edit([&](sim::swd::ChipStore& s) {
         std::copy(locks.begin(), locks.end(), s.OtpLock().begin());
     });
+}
+
+uint64_t SwdBoard::ClockEdges() const {
+    const Bytes stats = box_.Read("/.board/swd_engine.stats");
+    uint64_t v = 0;
+    if (stats.size() >= 8) std::memcpy(&v, stats.data(), 8);
+    return v;
+}
+
+uint64_t SwdBoard::Contentions() const {
+    const Bytes stats = box_.Read("/.board/swd_engine.stats");
+    uint64_t v = 0;
+    if (stats.size() >= 16) std::memcpy(&v, stats.data() + 8, 8);
+    return v;
 }

@@ -20,6 +20,9 @@ struct SwdProgram {
 const SwdProgram& DualBank();
 const SwdProgram& SingleBank();
 const SwdProgram& SingleBankStrict();
+// A program with the operations "BlankCheck" (connect and read 4 KiB through the engine) and
+// "Erase" (sends "ID OK" when the DP answers), for the AUTO blank-check retry.
+const SwdProgram& RetryProbe();
 
 // Operation numbers of the shared operation table.
 enum SwdOp : int {
@@ -57,6 +60,11 @@ class SwdBoard {
                     PcData pcData = PatternData) const;
     // The FailInfo line the last run left.
     std::string FailInfo() const { return box_.ReadText("/tmp/failinfo"); }
+
+    // The SWD engine's counts since the board was made: rising SWCLK edges, and edges at
+    // which the board and the target drove SWDIO against each other.
+    uint64_t ClockEdges() const;
+    uint64_t Contentions() const;
 
     // The chip's non-volatile memory (the model's state file).
     Bytes Flash(uint32_t at, size_t count) const;

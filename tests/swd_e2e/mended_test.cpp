@@ -1,0 +1,96 @@
+// Ranges the buffer cannot hold, buffers that arrive short, and transfers failing while
+// FailExit returns (the AUTO blank-check retry).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "project_file.h"
+#include "swd_board.h"
+
+namespace {
+
+bool Sent(const ProbeResult& r, const std::string& record) {
+    return std::find(r.records.begin(), r.records.end(), record) != r.records.end();
+}
+
+// A range longer than the 2 MiB buffer is refused before any data is asked for or any word
+// is written, whichever bound of area 0 gives it.
+TEST(Ranges, LongerThanTheBufferIsRefused) {
+    const struct {
+        const SwdProgram& program;
+        int64_t start, length;
+    } cases[] = {
+        {DualBank(), 0, 0x201000},
+        {DualBank(), 0x1000, 0x200004},
+        {SingleBank(), 0x1000, 0x201000},
+    };
+    for (const auto& c : cases) {
+        for (int op : {kOpProgram, kOpVerify, kOpRead, kOpBlankCk}) {
+            SwdBoard board(c.program);
+            board.Box().WriteParam(SwdParam(c.start, c.length));
+            const ProbeResult r = board.Run(std::to_string(op));
+            EXPECT_EQ(r.status, 1) << c.program.name << " op " << op;
+            EXPECT_EQ(board.FailInfo(), std::to_string(op) + ":Range exceeds buffer\n")
+                << c.program.name << " op " << op;
+            EXPECT_FALSE(Sent(r, "132/" + std::to_string(c.length) + "/"));
+            EXPECT_EQ(board.Flash(0, 0x4000), Bytes(0x4000, 0xFF));
+        }
+    }
+}
+
+// A project whose buffer ends inside the range: GetBuf comes back short, and neither Program
+// nor Verify goes on with the stale bytes left in the DataBuffer.
+TEST(Ranges, AShortBufferIsRefusedNotProgrammed) {
+    for (const SwdProgram* program : {&DualBank(), &SingleBank()}) {
+        SwdBoard board(*program);
+        const ParamBlock p = SwdParam(0, 0x2000);
+        board.Box().Write("/tmp/mmc/swd.prj", BuildProjectFile(p, {Bytes(0x1800, 0x00)}));
+        for (int op : {kOpProgram, kOpVerify}) {
+            const ProbeResult r = board.Run(std::to_string(op), "_m10_");
+            EXPECT_EQ(r.status, 1) << program->name << " op " << op;
+            EXPECT_EQ(board.FailInfo(), std::to_string(op) + ":Buffer data short\n");
+        }
+        EXPECT_EQ(board.Flash(0, 0x4000), Bytes(0x4000, 0xFF)) << program->name;
+    }
+}
+
+// In the AUTO blank-check retry FailExit returns. The failing transfer stops after its budget
+// and the rest of that power cycle clocks nothing (no further budget, no second failure from
+// the connect's checks); the operation in between reaches the target again, and the second
+// blank check fails for good with the transfer's own FailInfo line.
+TEST(BlankCheckRetry, AFailedTransferEndsTheHandlerAtOnce) {
+    SwdBoard board(RetryProbe(), "target.fault = wait\n");
+    ParamBlock p = SwdParam(0, 0x1000, 512, "1");
+    p.BlankRetry = 0x05;  // retry, with operation 2 in between
+    board.Box().WriteParam(p);
+    const ProbeResult r = board.Run("0");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(board.FailInfo(), "1:000003-0002-00BB\n");
+    EXPECT_TRUE(Sent(r, "130/1/2") && Sent(r, "128/2/2")) << "no retry";
+    EXPECT_TRUE(Sent(r, "139/0/ID OK")) << "the link stayed failed after the power cycle";
+    EXPECT_FALSE(Sent(r, "139/0/Debug Halt Error"));
+    EXPECT_FALSE(Sent(r, "139/0/POWER UP Error"));
+    // Line start, the connect's six DP transfers and the AP read's 10000 WAIT answers, twice;
+    // the ID read's line start and DP read in between.
+    constexpr uint64_t kLineStart = 4 * 128 + 16, kTransfer = 46, kWaits = 10000 * 13;
+    EXPECT_EQ(board.ClockEdges(),
+              2 * (kLineStart + 6 * kTransfer + kWaits) + kLineStart + kTransfer);
+}
+
+// No target at all: the first DP read of the blank check's connect fails and nothing after it
+// reports a power-up or halt failure from the zeros. The driver ends the job at the failure of
+// the operation in between.
+TEST(BlankCheckRetry, ASilentLineReportsOnlyTheTransfer) {
+    SwdBoard board(RetryProbe(), "target = none\n");
+    ParamBlock p = SwdParam(0, 0x1000, 512, "1");
+    p.BlankRetry = 0x05;
+    board.Box().WriteParam(p);
+    const ProbeResult r = board.Run("0");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(board.FailInfo(), "2:000002-0007-00AA\n");
+    EXPECT_TRUE(Sent(r, "130/1/2"));
+    EXPECT_FALSE(Sent(r, "139/0/POWER UP Error"));
+    EXPECT_FALSE(Sent(r, "139/0/Debug Halt Error"));
+}
+
+}  // namespace
