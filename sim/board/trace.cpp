@@ -16,6 +16,9 @@
 namespace sim {
 namespace {
 
+struct Tracer;
+Tracer& TheTracer();
+
 struct Tracer {
     std::vector<std::string> names;
     std::vector<int> levels;  // -1 not yet known
@@ -39,7 +42,7 @@ struct Tracer {
             if (!name.empty()) Add(name);
             i = j + 1;
         }
-        if (!names.empty()) atexit([] { FlushTrace(); });
+        if (!names.empty()) atexit([] { TheTracer().End(); });
     }
 
     void Add(const std::string& name) {
@@ -85,11 +88,24 @@ struct Tracer {
         for (size_t i = 0; i < names.size(); ++i)
             fprintf(out, "$var wire 1 %s %s $end\n", Id(i).c_str(), names[i].c_str());
         fprintf(out, "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
-        for (size_t i = 0; i < names.size(); ++i)
-            fprintf(out, "%d%s\n", levels[i] > 0 ? 1 : 0, Id(i).c_str());
+        // A line not reported yet starts at 0 in the file, so its first 1 is a change.
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (levels[i] < 0) levels[i] = 0;
+            fprintf(out, "%d%s\n", levels[i], Id(i).c_str());
+        }
         fprintf(out, "$end\n");
         lastTime = 0;
         return true;
+    }
+
+    // The process's last moment, so that a decoder sees the lines held after the last change.
+    void End() {
+        std::lock_guard guard(lock);
+        if (!out) return;
+        const uint64_t now = NowNs();
+        if (now != lastTime) fprintf(out, "#%llu\n", static_cast<unsigned long long>(now));
+        lastTime = now;
+        fflush(out);
     }
 
     // seed: the level the line had before the change being reported.

@@ -1,0 +1,147 @@
+// nor_spi_sectorunprotect as a peer sees it on the wire: the chip select, clock and data lines
+// recorded as VCD in simulated time and decoded by sigrok-cli's spi and spiflash decoders.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "algo_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The annotation lines of a decoder stack, without their "decoder-1: " prefix.
+std::vector<std::string> Decode(const std::string& vcd, const std::string& decoders,
+                                const std::string& annotations) {
+    std::istringstream in(Capture("sigrok-cli -I vcd -i " + vcd + " -P " + decoders + " -A " +
+                                  annotations + " 2>&1"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(": ");
+        if (line.rfind("spi", 0) == 0 && colon != std::string::npos) {
+            lines.push_back(line.substr(colon + 2));
+        } else if (!line.empty() && !lines.empty()) {
+            lines.back() += " " + line;  // a status register's text runs over several lines
+        }
+    }
+    return lines;
+}
+
+constexpr const char* kSpi =
+    "spi:clk=SPICLK:mosi=SPIMOSI:miso=SPIMISO:cs=GPH6:cs_polarity=active-low:cpol=0:cpha=0";
+
+std::string Hex(const Bytes& bytes) {
+    std::string s;
+    for (uint8_t b : bytes) {
+        char h[4];
+        std::snprintf(h, sizeof h, s.empty() ? "%02X" : " %02X", b);
+        s += h;
+    }
+    return s;
+}
+
+// Bytes of a "12 00 AB ..." transfer line.
+Bytes Parse(const std::string& line) {
+    Bytes out;
+    std::istringstream in(line);
+    for (std::string h; in >> h;) out.push_back(static_cast<uint8_t>(std::stoi(h, nullptr, 16)));
+    return out;
+}
+
+// The one operation's trace: each run writes its own file, named by its process id.
+class TracedBoard {
+  public:
+    TracedBoard()
+        : board(
+              "target = spinor\ntarget.preset = hybrid32m_bottom\ntrace.file = /tmp/nor.vcd\n"
+              "trace.lines = GPH6, SPICLK, SPIMOSI, SPIMISO\n") {}
+    std::string Run(const ParamBlock& p, const std::string& op, const Bytes& image) {
+        for (const auto& e : fs::directory_iterator(board.Host("/tmp"))) {
+            if (e.path().extension() == ".vcd") fs::remove(e.path());
+        }
+        board.WriteParam(p);
+        const RunResult r = RunAlgo(board, NOR_PROGRAM, op, ImageData(image, kPage));
+        EXPECT_EQ(r.status, 5) << r.out << board.FailInfo();
+        for (const auto& e : fs::directory_iterator(board.Host("/tmp"))) {
+            if (e.path().extension() == ".vcd") return e.path();
+        }
+        ADD_FAILURE() << "no trace written";
+        return "";
+    }
+    static constexpr uint32_t kPage = 0x111100;  // address bytes no decoder takes for commands
+    Board board;
+};
+
+TEST(NorSpiTrace, PageProgramAndVerifyDecodeWithSigrok) {
+    TracedBoard traced;
+    ParamBlock p =
+        MakeParam("ReadId,Program,Read,Verify", "", TracedBoard::kPage, TracedBoard::kPage + 256);
+    p.IdMaker = 0x01;
+    p.IdDevice = 0x02;
+    Bytes page(256);
+    std::mt19937 rng(9);
+    for (auto& b : page) b = static_cast<uint8_t>(rng());
+
+    // Program: the frames as the spi decoder splits them at the chip select.
+    const std::string program = traced.Run(p, "2", page);
+    std::vector<std::string> mosi, miso;
+    for (const auto& f : Decode(program, kSpi, "spi=mosi-transfer")) {
+        if (!f.empty()) mosi.push_back(f);
+    }
+    for (const auto& f : Decode(program, kSpi, "spi=miso-transfer")) {
+        if (!f.empty()) miso.push_back(f);
+    }
+    ASSERT_EQ(mosi.size(), 3u) << "write enable, page program, status poll";
+    EXPECT_EQ(mosi[0], "06");
+    EXPECT_EQ(mosi[1], "12 00 11 11 00 " + Hex(page)) << "4-byte address, then the page";
+    const Bytes polls = Parse(miso[2]);
+    ASSERT_GE(polls.size(), 3u);
+    Bytes pollCommand(polls.size(), 0xFF);
+    pollCommand[0] = 0x05;
+    EXPECT_EQ(Parse(mosi[2]), pollCommand);
+    for (size_t i = 1; i + 1 < polls.size(); ++i) EXPECT_EQ(polls[i] & 1, 1) << "busy " << i;
+    EXPECT_EQ(polls.back() & 1, 0) << "the poll ends at the first ready status";
+
+    // Verify: fast read of the page with a 3-byte address, then both status registers, as the
+    // spiflash decoder reads them.
+    const std::string verify = traced.Run(p, "4", page);
+    const std::vector<std::string> flash =
+        Decode(verify, std::string(kSpi) + ",spiflash", "spiflash=fast-read:rdsr:rdsr2");
+    char read[64];
+    std::snprintf(read, sizeof read,
+                  "Fast read data (addr 0x%06x, 256 bytes): ", TracedBoard::kPage & 0xFFFFFF);
+    std::string lower = Hex(page);
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    ASSERT_EQ(flash.size(), 3u) << ::testing::PrintToString(flash);
+    EXPECT_EQ(flash[0], read + lower);
+    EXPECT_NE(flash[1].find("Read status register (RDSR)"), std::string::npos) << flash[1];
+    EXPECT_NE(flash[2].find("Read status register 2 (RDSR2)"), std::string::npos) << flash[2];
+
+    // ReadId: the JEDEC answer's fields, of which the program compares the first two.
+    const std::string id = traced.Run(p, "1", {});
+    const std::vector<std::string> fields =
+        Decode(id, std::string(kSpi) + ",spiflash", "spiflash=field");
+    const std::vector<std::string> expected{"Command: Read identification (RDID)",
+                                            "Manufacturer ID: 0x01", "Memory type: 0x02",
+                                            "Device ID: 0x19"};
+    EXPECT_EQ(fields, expected);
+}
+
+}  // namespace
