@@ -2,7 +2,8 @@
 // 0 releases it), 2 (SWDIO level while driven), 4 (SWCLK level) and 6 (target reset line,
 // 0 holds reset). SWDIO resolves the board's drive, the target's and a pull-up. Edges with
 // both sides driving different levels are counted as contention in "$ROOT/.board/swd_engine.stats"
-// (with the number of clock edges), so tests can assert a clean turnaround.
+// (with the number of clock edges and the virtual time of the last one), so tests can assert a
+// clean turnaround and benchmarks can take the board time of a run.
 #include <cstdint>
 
 #include "sim.h"
@@ -14,6 +15,7 @@ using sim::swd::Pin;
 struct EngineStats {
     uint64_t risingEdges;
     uint64_t contentions;
+    uint64_t lastEdgeNs;  // virtual time of the last rising edge in the process that made it
 };
 
 class SwdEngine final : public sim::FpgaEngine {
@@ -87,6 +89,7 @@ class SwdEngine final : public sim::FpgaEngine {
         if (!t) return;
         if (clk_) {
             ++stats_->risingEdges;
+            stats_->lastEdgeNs = sim::NowNs();
             const Pin target = t->SwdioDrive();
             if (host_.driven && target.driven && host_.level != target.level) ++stats_->contentions;
         }
