@@ -38,6 +38,21 @@ TEST(Ranges, LongerThanTheBufferIsRefused) {
     }
 }
 
+// An OTP count past the 512-byte area would reach the lock words after it: refused before
+// anything is asked for or written, and the OTP blocks stay unlocked.
+TEST(Ranges, AnOtpCountPastTheAreaIsRefused) {
+    for (int op : {kOpOtpProg, kOpOtpRead, kOpOtpVeri, kOpOtpBlank}) {
+        SwdBoard board(DualBank());
+        board.Box().WriteParam(SwdParam(0, 0x1000, 1024));
+        const ProbeResult r = board.Run(std::to_string(op));
+        EXPECT_EQ(r.status, 1) << "op " << op;
+        EXPECT_EQ(board.FailInfo(), std::to_string(op) + ":Range exceeds OTP\n");
+        EXPECT_FALSE(Sent(r, "132/1024/"));
+        EXPECT_EQ(board.OtpLock(), Bytes(16, 0xFF));
+        EXPECT_EQ(board.Otp(), Bytes(512, 0xFF));
+    }
+}
+
 // A project whose buffer ends inside the range: GetBuf comes back short, and neither Program
 // nor Verify goes on with the stale bytes left in the DataBuffer.
 TEST(Ranges, AShortBufferIsRefusedNotProgrammed) {

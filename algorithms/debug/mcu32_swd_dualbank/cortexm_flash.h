@@ -25,6 +25,7 @@ constexpr uint32_t kCrProgramWordsLocked = 0x80000201;  // lock, 32-bit words, P
 
 constexpr int kMainBlockBytes = 4096;
 constexpr int kOtpBlockBytes = 512;
+constexpr int kOtpAreaBytes = 512;  // 0x1FFF7800 up to the lock words
 
 // Handlers (the operation table's order).
 void ReadId();

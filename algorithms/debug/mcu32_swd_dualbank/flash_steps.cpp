@@ -53,10 +53,13 @@ FlashRange MainRange() {
     return r;
 }
 
+// The OTP area is one 512-byte block; its lock words follow it, so a longer count would
+// program buffer bytes into the locks.
 int OtpLength() {
     const int64_t length = AreaLength[1];
     if (length <= 0 || length > kBufferBytes) FatalExit("Range exceeds buffer");
     if (length % kOtpBlockBytes != 0) FatalExit("Range not in 512 blocks");
+    if (length > kOtpAreaBytes) FatalExit("Range exceeds OTP");
     return static_cast<int>(length);
 }
 
