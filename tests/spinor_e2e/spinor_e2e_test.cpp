@@ -245,6 +245,16 @@ TEST(NorSpiSectorUnprotect, ReadReturnsTheAreaAndKeepsTheConfigBlock) {
               "same");
     EXPECT_TRUE(r.Has("131/0/1000"));
     for (const auto& rec : r.records) EXPECT_NE(rec.rfind("134/", 0), 0u) << "no ConfigBlock sent";
+
+    // Read refills the run's working copy of the ConfigBlock from the status registers, so a
+    // later Verify of the same run compares with what the chip holds.
+    job.param.ParamWords[2] = 0x1C;
+    job.param.ConfigBlock[0] = 0x1C;
+    ASSERT_EQ(job.Run("7").status, 5);  // BP bits set
+    job.param.ConfigBlock[0] = 0x00;
+    EXPECT_TRUE(job.Run("4", image).Has("139/0/Configword error."));
+    std::strncpy(job.param.AutoSeq, "34", sizeof job.param.AutoSeq);
+    EXPECT_EQ(job.Run("0", image).status, 5) << job.board.FailInfo();
 }
 
 TEST(NorSpiSectorUnprotect, FailureLines) {
@@ -284,7 +294,7 @@ TEST(NorSpiSectorUnprotect, ThreeByteVerifyAcrossSixteenMiBDependsOnTheChip) {
         Job job(Description(c.preset), 0xFFFF00, 0x1000100);
         Chip chip = job.MakeChip();
         const Bytes image = Random(0x200, 7);
-        // Unprotect the chip's DYB-protected sectors first (the wrap preset has none).
+        // Erase (bottom map), Program and Verify in one run.
         job.param.ParamWords[1] = 0;
         std::strncpy(job.param.AutoSeq, "624", sizeof job.param.AutoSeq);
         const RunResult r = job.Run("0", image);
