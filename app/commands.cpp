@@ -49,7 +49,7 @@ int CompleteSockRecord(CmdRecord& cmd, int have) {
         } else if (n < 0 || ++idle > 2000) {
             break;
         } else {
-            DelayMs(1);
+            AwaitPcData();
         }
     }
     return have;

@@ -1,6 +1,7 @@
 #include "transfers.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,15 +28,19 @@ uint8_t* Piece() {
     return GBufbaseAddr.Data();
 }
 
+bool LanMode() {
+    return WorkMode == 4 || WorkMode == 5;
+}
+
 // Reads up to count bytes of the data channel into the DataBuffer; 0 or less when the PC has
 // gone (link lost in the LAN modes, or nothing more arrives).
 int ReadPiece(int count) {
     for (int empty = 0;;) {
         const int n = ReadDat(Piece(), count);
         if (n > 0) return n;
-        if ((WorkMode == 4 || WorkMode == 5) && LinkLost == 1) return -1;
+        if (LanMode() && LinkLost == 1) return -1;
         if (++empty >= kEmptyReadLimit) return n;
-        DelayMs(1);
+        AwaitPcData();
     }
 }
 
@@ -57,6 +62,15 @@ struct PieceTarget {
 };
 
 }  // namespace
+
+void AwaitPcData() {
+    if (LanMode() && SockFd >= 0) {
+        pollfd p{SockFd, POLLIN, 0};
+        ::poll(&p, 1, 1);
+        return;
+    }
+    DelayMs(1);
+}
 
 int RecvFile(int fd, long long length) {
     long long left = length;

@@ -1,0 +1,155 @@
+// The LAN board: the control program connects to the PC's server, command 1 switches it to the
+// file-based mode 5, and runs take their data from the selected project while only the control
+// program answers on the connection.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+
+#include "board_fixture.h"
+#include "prjbuild.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kOps[] = "Program,Read,Verify,BlankCheck,Erase,ReadConfig,Fail";
+constexpr char kServerIp[] = "127.0.6.1";
+constexpr char kBoardIp[] = "127.0.6.2";
+
+// The PC's side of the LAN link: a listening socket on the test's own loopback address.
+class LanPc {
+  public:
+    LanPc() {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, kServerIp, &a.sin_addr);
+        EXPECT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        listen(listen_, 2);
+        socklen_t len = sizeof a;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        const timeval tv{10, 0};
+        setsockopt(listen_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~LanPc() {
+        if (conn_ >= 0) close(conn_);
+        close(listen_);
+    }
+    std::string Description() const {
+        return std::string("board.hwversion = 2\nsettings.cip = ") + kBoardIp +
+               "\nsettings.sip = " + kServerIp + "\nsettings.spt = " + std::to_string(port_) +
+               "\nlan.reachable = " + kServerIp + "\n";
+    }
+    bool Accept() {
+        conn_ = accept(listen_, nullptr, nullptr);
+        if (conn_ < 0) return false;
+        const timeval tv{5, 0};
+        setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return true;
+    }
+    void Command(int id, int p1 = 0, int p2 = 0, const std::string& text = "") {
+        pcpeer::CommandRecord c{};
+        c.Id = id;
+        c.P1 = p1;
+        c.P2 = p2;
+        std::snprintf(c.Text, sizeof c.Text, "%s", text.c_str());
+        Send(&c, sizeof c);
+    }
+    void Send(const void* data, size_t n) { ASSERT_EQ(write(conn_, data, n), ssize_t(n)); }
+    bool Read(void* p, size_t n) {
+        auto* b = static_cast<uint8_t*>(p);
+        for (size_t done = 0; done < n;) {
+            const ssize_t r = read(conn_, b + done, n - done);
+            if (r <= 0) return false;
+            done += size_t(r);
+        }
+        return true;
+    }
+    // The next record, or none within the receive timeout.
+    std::optional<Record> Next() {
+        Record r{};
+        if (!Read(&r, sizeof r)) return std::nullopt;
+        return r;
+    }
+    // Nothing more arrives within ms.
+    bool Quiet(int ms) {
+        const timeval tv{0, ms * 1000};
+        setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        uint8_t byte;
+        const bool quiet = read(conn_, &byte, 1) < 0;
+        const timeval back{5, 0};
+        setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, &back, sizeof back);
+        return quiet;
+    }
+
+  private:
+    int listen_ = -1, conn_ = -1, port_ = 0;
+};
+
+std::string Shown(const std::optional<Record>& r) {
+    return r ? Show(*r) : std::string("no record");
+}
+
+TEST(LanRun, ModeFiveRunsFromTheProjectAndOnlyTheControlProgramAnswers) {
+    LanPc pc;
+    Board board(pc.Description());
+    board.Start();
+    ASSERT_TRUE(pc.Accept()) << board.Console();
+    ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
+
+    pc.Command(1, 5, 7);
+    ASSERT_TRUE(board.WaitConsole("---- LAN WorkMode 5\n")) << board.Console();
+    // The opening records; SendText sends nothing in mode 5, so no hardware-version text.
+    for (const int code : {128, 128, 138, 138, 138}) {
+        const auto r = pc.Next();
+        ASSERT_TRUE(r && r->Code == code) << Shown(r);
+    }
+
+    prjbuild::Project project;
+    const Bytes par = ParamBytes(kOps, "5", 0, 64);
+    std::memcpy(&project.param, par.data(), par.size());
+    project.algo = ProbeProgram();
+    project.buffers.push_back(prjbuild::Pattern(64, 9));
+    board.WriteFile("/tmp/mmc/lan.prj", prjbuild::Build(project));
+
+    pc.Command(2, 1, int(par.size()));
+    pc.Send(par.data(), par.size());
+    ASSERT_TRUE(board.WaitConsole("#D:par over\n")) << board.Console();
+    pc.Command(7, 0, 0, "lan.prj");
+    auto r = pc.Next();
+    ASSERT_TRUE(r && r->Code == 133 && r->Value == 360) << Shown(r) << board.Console();
+    char names[360];
+    ASSERT_TRUE(pc.Read(names, sizeof names));
+    EXPECT_STREQ(names, kOps);
+    r = pc.Next();
+    ASSERT_TRUE(r && r->Code == 128 && r->Value == 11) << Shown(r);
+
+    // Program (index 1): the program reads buffer 0 from the project and sends nothing; the
+    // control program answers for it on the LAN board in mode 5.
+    pc.Command(4, 1, 0);
+    r = pc.Next();
+    ASSERT_TRUE(r && r->Code == 128 && r->Value == 2) << Shown(r) << board.Console();
+    EXPECT_EQ(r->TextString(), "1");
+    EXPECT_TRUE(pc.Quiet(300));
+    const Bytes chip = board.ReadFile("/tmp/probechip");
+    ASSERT_GE(chip.size(), 16u + 64u);
+    EXPECT_EQ(Bytes(chip.begin() + 16, chip.begin() + 16 + 64), project.buffers[0]);
+
+    // AUTO ("5", Erase): one 128/2 "0", and the chip erased.
+    pc.Command(4, 0, 0);
+    r = pc.Next();
+    ASSERT_TRUE(r && r->Code == 128 && r->Value == 2) << Shown(r) << board.Console();
+    EXPECT_EQ(r->TextString(), "0");
+    EXPECT_TRUE(pc.Quiet(300));
+    EXPECT_NE(board.Console().find("#D:alg exit 0 ok\n"), std::string::npos);
+    const Bytes erased = board.ReadFile("/tmp/probechip");
+    ASSERT_GE(erased.size(), 16u + 64u);
+    EXPECT_EQ(Bytes(erased.begin() + 16, erased.begin() + 16 + 64), Bytes(64, 0xFF));
+}
+
+}  // namespace
+}  // namespace e2e
