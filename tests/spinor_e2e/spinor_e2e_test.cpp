@@ -257,6 +257,35 @@ TEST(NorSpiSectorUnprotect, ReadReturnsTheAreaAndKeepsTheConfigBlock) {
     EXPECT_EQ(job.Run("0", image).status, 5) << job.board.FailInfo();
 }
 
+// The loops look at [start, length): a stray byte just outside passes, just inside fails.
+TEST(NorSpiSectorUnprotect, BlankCheckAndVerifyStopAtTheAreaEnd) {
+    struct Case {
+        uint32_t at;
+        bool inside;
+    };
+    const Case cases[] = {
+        {kAreaStart - 1, false}, {kAreaEnd, false}, {kAreaStart, true}, {kAreaEnd - 1, true}};
+    const Bytes image = Random(kAreaBytes, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        Job job(Description("hybrid32m_bottom"));
+        Chip chip = job.MakeChip();
+        char line[64];
+        chip.Put(c.at, {0x00});
+        EXPECT_EQ(job.Run("5").status, c.inside ? 1 : 5);
+        std::snprintf(line, sizeof line, "5:%06X-0000-00FF\n", c.at);
+        EXPECT_EQ(job.board.FailInfo(), c.inside ? line : "");
+
+        job.board.Write("/tmp/failinfo", {});
+        chip.Put(kAreaStart, image);
+        chip.Put(c.at, {0x00});
+        EXPECT_EQ(job.Run("4", image).status, c.inside ? 1 : 5);
+        std::snprintf(line, sizeof line, "4:%06X-0000-%04X\n", c.at,
+                      c.inside ? image[c.at - kAreaStart] : 0);
+        EXPECT_EQ(job.board.FailInfo(), c.inside ? line : "");
+    }
+}
+
 TEST(NorSpiSectorUnprotect, FailureLines) {
     {
         Job job(Description("hybrid32m_bottom"));
