@@ -5,6 +5,7 @@
 
 #include "board_fixture.h"
 #include "board_state.h"
+#include "framework/regs.h"
 #include "sim.h"
 
 namespace e2e {
@@ -29,7 +30,7 @@ TEST_P(SimpleCommand, AnswersAsTheTableSays) {
     board.Command(c.id, c.p1, c.p2, c.text);
     board.ExpectRecords(c.replies);
     EXPECT_EQ(board.Next(200).Code, -1) << "no further record";
-    EXPECT_TRUE(board.WaitConsole(c.console)) << board.Console();
+    if (c.console) EXPECT_TRUE(board.WaitConsole(c.console)) << board.Console();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"log_size_no_file", 15, 0, 0, "", {{137, 0}}, "#Sys Err:open log.txt\n"},
         CommandCase{"serial_text", 33, 0, 0, "", {{256, 0, "00000000000001"}}, "#D:upload sn\n"},
         CommandCase{"cancel_outside_job", 5, 0, 0, "", {}, "#D:cancel redundent\n"},
+        CommandCase{"nothing", 11, 0, 0, "", {}, nullptr},  // and no 129/10
+        CommandCase{"serial_shown", 32, 0, 0, "SN-0042", {}, "#D:sn:SN-0042\n"},
+        CommandCase{"renew", 35, 7, 0, "", {}, "#D:renew :7 \n"},
+        CommandCase{"supply_set_old", 64, 0, 0, "", {}, "#D:vxx set redundent\n"},
+        CommandCase{"supply_set_old_2", 65, 0, 0, "", {}, "#D:vxx set redundent\n"},
         CommandCase{"sd_invalid", 50, 6, 0, "", {}, "#D:invalid sd cmd\n"},
         CommandCase{"update_copy_dir", 49, 3, 0, "9.9", {{128, 6, ""}}, "#D:update file :3"},
         CommandCase{
@@ -64,6 +70,22 @@ TEST(Commands, RunIndexRefusesMissingAndShortParameterBlocks) {
     board.Command(4, 0, 0);
     board.ExpectRecords({{129, 11}});
     EXPECT_EQ(board.Console().find("#D:chldpid"), std::string::npos) << "nothing may run";
+}
+
+// Command 45 makes GPE14 an input and answers its level: high through the pull-up, low once
+// the pull-up is off and nothing drives it.
+TEST(Commands, PortEPinAnswersTheLevelOfGpe14) {
+    Board board;
+    board.Start();
+    board.Remote();
+    sim::BoardState& state = sim::StateAt(board.Root());
+    state.gpio[regs::GPECON / 4] |= 1u << 28;  // an output until the command
+    board.Command(45);
+    board.ExpectRecords({{152, 1, ""}});
+    EXPECT_EQ((state.gpio[regs::GPECON / 4] >> 28) & 3, 0u);
+    state.gpio[regs::GPEUP / 4] |= 1u << 14;
+    board.Command(45);
+    board.ExpectRecords({{152, 0, ""}});
 }
 
 TEST(Commands, LedAndSupplyCommandsDriveThePanel) {
