@@ -79,6 +79,10 @@ class ProgramBoard {
     ParamBlock param_{};
 };
 
+void PrintTo(const Mode* m, std::ostream* os) {
+    *os << m->name;
+}
+
 using Case = std::tuple<const SwdProgram*, const Mode*>;
 
 class EveryOperation : public testing::TestWithParam<Case> {

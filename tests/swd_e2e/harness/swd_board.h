@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "chip_store.h"
@@ -17,6 +18,9 @@ struct SwdProgram {
     uint32_t flashBytes;
     bool dualBank;
 };
+inline void PrintTo(const SwdProgram* p, std::ostream* os) {
+    *os << p->name;
+}
 const SwdProgram& DualBank();
 const SwdProgram& SingleBank();
 const SwdProgram& SingleBankStrict();
