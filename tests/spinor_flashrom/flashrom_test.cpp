@@ -22,7 +22,9 @@ std::vector<uint8_t> Slurp(const fs::path& p) {
 // One serprog server with its array file in a fresh directory.
 class Server {
   public:
-    Server(const std::string& preset, const fs::path& dir) : array_(dir / (preset + ".bin")) {
+    // address: the test's own loopback address, so that tests can run side by side.
+    Server(const std::string& preset, const fs::path& dir, const std::string& address)
+        : array_(dir / (preset + ".bin")), address_(address) {
         int out[2];
         EXPECT_EQ(pipe(out), 0);
         pid_ = fork();
@@ -30,7 +32,7 @@ class Server {
             dup2(out[1], 1);
             close(out[0]);
             execl(SERPROG_SERVER, SERPROG_SERVER, "--preset", preset.c_str(), "--array",
-                  array_.c_str(), nullptr);
+                  array_.c_str(), "--address", address.c_str(), nullptr);
             _exit(127);
         }
         close(out[1]);
@@ -43,10 +45,12 @@ class Server {
         waitpid(pid_, nullptr, 0);
     }
     int port() const { return port_; }
+    const std::string& address() const { return address_; }
     const fs::path& array() const { return array_; }
 
   private:
     fs::path array_;
+    std::string address_;
     pid_t pid_ = -1;
     int port_ = -1;
 };
@@ -57,8 +61,9 @@ struct ToolRun {
 };
 
 ToolRun Flashrom(const Server& server, const std::string& args) {
-    const std::string cmd = "PATH=$PATH:/usr/sbin:/sbin flashrom -p serprog:ip=127.0.0.1:" +
-                            std::to_string(server.port()) + " " + args + " 2>&1";
+    const std::string cmd =
+        "PATH=$PATH:/usr/sbin:/sbin flashrom -p serprog:ip=" + server.address() + ":" +
+        std::to_string(server.port()) + " " + args + " 2>&1";
     ToolRun run{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -82,14 +87,14 @@ class FlashromAgainstModel : public ::testing::Test {
 };
 
 TEST_F(FlashromAgainstModel, IdentifiesTheFourByteHybridPreset) {
-    Server server("hybrid32m_bottom", dir_);
+    Server server("hybrid32m_bottom", dir_, "127.0.53.1");
     ASSERT_GT(server.port(), 0);
     const ToolRun run = Flashrom(server, "");
     EXPECT_NE(run.output.find("(32768 kB, SPI) on serprog"), std::string::npos) << run.output;
 }
 
 TEST_F(FlashromAgainstModel, WritesVerifiesReadsBackAndErases) {
-    Server server("uniform2m", dir_);
+    Server server("uniform2m", dir_, "127.0.53.2");
     ASSERT_GT(server.port(), 0);
 
     // Data in the first 64 KiB, one page across the middle and the last page; flashrom leaves

@@ -213,14 +213,16 @@ std::span<uint8_t> MapArray(const std::string& path, size_t size) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: spinor_serprog --preset NAME --array FILE [--port N]\n");
+    std::fprintf(stderr,
+                 "usage: spinor_serprog --preset NAME --array FILE [--address 127.x.y.z] "
+                 "[--port N]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string presetName, arrayPath;
+    std::string presetName, arrayPath, address = "127.0.0.1";
     int port = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
@@ -228,6 +230,8 @@ int main(int argc, char** argv) {
             presetName = argv[i + 1];
         else if (key == "--array")
             arrayPath = argv[i + 1];
+        else if (key == "--address")
+            address = argv[i + 1];
         else if (key == "--port")
             port = std::atoi(argv[i + 1]);
         else
@@ -249,7 +253,11 @@ int main(int argc, char** argv) {
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Loopback only: the bridge is for tools on this machine.
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1 ||
+        (ntohl(addr.sin_addr.s_addr) >> 24) != 127) {
+        return Usage();
+    }
     addr.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof addr;
     if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
