@@ -171,5 +171,30 @@ TEST(FileBasedRun, ModeTenProgramsFromTheSelectedProject) {
     EXPECT_EQ(board.Next(200).Code, -1);
 }
 
+// In the DLL modes the PC's cancel waits in the driver until the job has ended; the ESC key
+// cancels at the next watch tick.
+TEST(FileBasedRun, EscCancelsInModeTenWhileTheCancelCommandWaits) {
+    Board board;
+    board.Start();
+    board.Command(1, 10, 1);
+    ASSERT_TRUE(board.WaitConsole("#D: OEM DLL  WM #\n"));
+    board.Piece(1, ParamBytes("First,Second", "1"));
+    board.Piece(2, Script("exec sleep 30"));
+    ASSERT_TRUE(board.WaitConsole("#D:algo over\n"));
+    board.Command(4, 1, 0);
+    ASSERT_TRUE(board.WaitConsole("#D:Parent running\n"));
+    board.Command(5);
+    ASSERT_TRUE(board.WaitConsole("~\n", 2000)) << "the first watch tick";
+    EXPECT_EQ(board.Console().find("ps killed"), std::string::npos) << board.Console();
+    EXPECT_EQ(board.Console().find("#D:cancel redundent\n"), std::string::npos);
+
+    board.Peer().PressKey(47);
+    EXPECT_TRUE(board.WaitConsole("#Dbg:Alg broken\n", 3000)) << board.Console();
+    EXPECT_NE(board.Console().find("#D:menu "), std::string::npos);
+    EXPECT_EQ(board.LcdLine(2, ResultLine("FIRST", " CANCEL")), ResultLine("FIRST", " CANCEL"));
+    EXPECT_TRUE(board.WaitConsole("#D:cancel redundent\n")) << "the waiting command, after the job";
+    EXPECT_EQ(board.Next(200).Code, -1) << "mode 10 sends no records";
+}
+
 }  // namespace
 }  // namespace e2e
