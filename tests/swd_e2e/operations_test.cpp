@@ -193,6 +193,25 @@ TEST_P(EveryOperation, AutoSequence) {
     EXPECT_EQ(r.records.front(), "130/1/0");
 }
 
+// ConfigBlock byte 1 chooses the read protection by its two low bits: 3 level 0 (0xAA),
+// 1 level 1 (0x00), 0 and 2 level 2 (0xCC).
+TEST(OptionByte, ReadProtectionCodes) {
+    const struct {
+        uint8_t code, rdp;
+    } cases[] = {{0xFF, 0xAA}, {0xFD, 0x00}, {0xFC, 0xCC}, {0xFE, 0xCC}};
+    for (const auto& c : cases) {
+        SwdBoard board(SingleBank());
+        ParamBlock p = SwdParam(0, 0x1000);
+        p.ConfigBlock[0] = 0xEC;
+        p.ConfigBlock[1] = c.code;
+        p.ConfigBlock[2] = 0xFF;
+        board.Box().WriteParam(p);
+        EXPECT_EQ(board.Run(std::to_string(kOpOptionByte)).status, 5) << board.FailInfo();
+        EXPECT_EQ(board.Options().rdp, c.rdp) << int(c.code);
+        EXPECT_EQ(board.Options().nwrp1, 0x0FFF) << int(c.code);
+    }
+}
+
 const SwdProgram* const kPrograms[] = {&DualBank(), &SingleBank(), &SingleBankStrict()};
 const Mode* const kModes[] = {&kRemote, &kFile};
 
