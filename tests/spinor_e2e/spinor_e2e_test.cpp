@@ -109,6 +109,22 @@ TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
     EXPECT_NE(r.out.find("OK,Read Id "), std::string::npos);
 }
 
+// A failed BlankCheck inside AUTO ends its loop at the first byte and takes the retry path:
+// Erase in between, BlankCheck again, then the rest of the sequence.
+TEST(NorSpiSectorUnprotect, BlankCheckInAutoRetriesAfterAnErase) {
+    Job job(Description("hybrid32m_bottom"));
+    Chip chip = job.MakeChip();
+    chip.Put(0, Random(0x8000, 11));
+    std::strncpy(job.param.AutoSeq, "524", sizeof job.param.AutoSeq);
+    job.param.BlankRetry = 1 | (6 << 1);
+    const Bytes image = Random(kAreaBytes, 12);
+    const RunResult r = job.Run("0", image);
+    ASSERT_EQ(r.status, 5) << r.out << job.board.FailInfo();
+    EXPECT_EQ(Count(r.out, "---blank verify ---"), 2);
+    EXPECT_EQ(FirstDifference(chip.Get(kAreaStart, kAreaBytes), image), "same");
+    EXPECT_EQ(chip.Get(0, kAreaStart), Bytes(kAreaStart, 0xFF)) << "the Erase in between ran";
+}
+
 // Descriptors of a running process that are open on the board path's node entry.
 int OpenCount(int pid, const std::string& hostPath) {
     int n = 0;
