@@ -70,7 +70,7 @@ TEST(Failures, FailInfoLinesAndTexts) {
         char line[64];
         // The verify case expects the buffer word at its offset.
         const Bytes want = Pattern(kStart + 0x1804, 4);
-        std::snprintf(line, sizeof line, c.failInfo, want[0] | want[1] << 8);
+        std::snprintf(line, sizeof line, c.failInfo, int(int16_t(want[0] | want[1] << 8)));
         EXPECT_EQ(board.FailInfo(), line) << c.what;
         const bool texted =
             std::find(r.records.begin(), r.records.end(),

@@ -193,6 +193,31 @@ TEST_P(EveryOperation, AutoSequence) {
     EXPECT_EQ(r.records.front(), "130/1/0");
 }
 
+// Each main-flash handler of one AUTO run starts from the area's start, whatever the handler
+// before it left: with a word the chip cannot take (already 0), Read returns the chip's bytes
+// (not the buffer that Program fetched) and Verify finds that word.
+TEST_P(EveryOperation, EachHandlerOfAnAutoRunStartsAtTheAreaStart) {
+    ProgramBoard pb(program(), mode());
+    const uint32_t bad = pb.RangeStart() + 0x10;
+    pb.board.SetFlash(bad, {0, 0, 0, 0});
+    pb.SetParam(SwdParam(kAreaStart, kAreaLength, kOtpLength, "23"));
+    ProbeResult r = pb.Run(0);
+    EXPECT_DONE(r, pb);
+    Bytes chip = pb.Expected();
+    std::fill(chip.begin() + 0x10, chip.begin() + 0x14, 0);
+    EXPECT_EQ(pb.ReadBack(r, 0, pb.RangeStart(), kAreaLength), chip);
+
+    pb.SetParam(SwdParam(kAreaStart, kAreaLength, kOtpLength, "24"));
+    r = pb.Run(0);
+    EXPECT_EQ(r.status, 1);
+    const Bytes& want = pb.Expected();
+    char line[40];
+    // The values are 16-bit signed: a negative one prints as eight digits.
+    std::snprintf(line, sizeof line, "4:%06X-0000-%04X\n", bad,
+                  int(int16_t(want[0x10] | want[0x11] << 8)));
+    EXPECT_EQ(pb.board.FailInfo(), line);
+}
+
 // ConfigBlock byte 1 chooses the read protection by its two low bits: 3 level 0 (0xAA),
 // 1 level 1 (0x00), 0 and 2 level 2 (0xCC).
 TEST(OptionByte, ReadProtectionCodes) {
