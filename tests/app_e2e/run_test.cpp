@@ -107,6 +107,72 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"other_status_is_success", "exit 3", 0, {{128, 2, "0"}}, "#D:alg exit 0 ok\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Player programs and other program kinds: the command line the child starts "/tmp/algo" with,
+// and the records of the control program's side of the run.
+struct KindCase {
+    const char* name;
+    uint8_t algKind;
+    int index;
+    const char* exit;
+    const char* args;
+    std::vector<Expect> replies;
+};
+
+class ProgramKind : public RemoteRun, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(ProgramKind, StartsItsCommandLineAndIsAnswered) {
+    const KindCase& c = GetParam();
+    prjbuild::ParamSpec spec;
+    spec.opNames = "First,Second";
+    spec.algKind = c.algKind;
+    spec.vccLevel = 27;
+    const ParamBlock p = prjbuild::MakeParam(spec);
+    const auto* raw = reinterpret_cast<const uint8_t*>(&p);
+    board.Piece(1, Bytes(raw, raw + sizeof p));
+    board.Piece(2, Script(std::string("for a in \"$@\"; do printf '[%s]' \"$a\"; done > "
+                                      "\"$BOARD_SIM_ROOT/args.txt\"\n") +
+                          c.exit));
+    ASSERT_TRUE(board.WaitConsole("#D:algo over\n"));
+    board.Command(4, c.index, 0);
+    board.ExpectRecords(c.replies);
+    EXPECT_EQ(board.Next(300).Code, -1);
+    const Bytes args = board.ReadFile("/args.txt");
+    EXPECT_EQ(std::string(args.begin(), args.end()), c.args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ProgramKind,
+    ::testing::Values(
+        KindCase{"player_auto",
+                 1,
+                 0,
+                 "exit 0",
+                 "[-aAUTO][-E_m1_v27][/tmp/tmpbuf]",
+                 {{130, 1, "0"}, {128, 2, "0"}, {128, 2, "0"}}},
+        KindCase{"player_flags_auto",
+                 3,
+                 0,
+                 "exit 0",
+                 "[-ddo_erase=1][-ddo_program=1][-ddo_verify=1][-E_m1_v27][/tmp/tmpbuf]",
+                 {{130, 1, "0"}, {128, 2, "0"}, {128, 2, "0"}}},
+        KindCase{"player_flag_fails",
+                 3,
+                 2,
+                 "exit 1",
+                 "[-dSECOND=1][-E_m1_v27][/tmp/tmpbuf]",
+                 {{130, 1, "2"}, {129, 1, "2:000000-0000-0000"}}},
+        KindCase{
+            "xsvf", 5, 1, "exit 0", "[-v][-m1][-x/tmp/tmpbuf]", {{130, 1, "1"}, {128, 2, "1"}}},
+        KindCase{"svf_other_status_is_success",
+                 4,
+                 1,
+                 "exit 7",
+                 "[-v][-m1][-s/tmp/tmpbuf]",
+                 {{130, 1, "1"}, {128, 2, "1"}}},
+        // A kind above 5 is a native program: it sends its own records, so none from here.
+        KindCase{"native_kind_seven", 7, 1, "exit 5", "[][1][_m1__hv1_]", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RemoteRun, ProgramThatCannotStartIsAFailedRun) {
     LoadScript("exit 5");
     std::filesystem::permissions(board.Host("/tmp/algo"), std::filesystem::perms::owner_read);
