@@ -92,15 +92,18 @@ class TracedBoard {
 TEST(NorSpiTrace, PageProgramAndVerifyDecodeWithSigrok) {
     TracedBoard traced;
     ParamBlock p =
-        MakeParam("ReadId,Program,Read,Verify", "", TracedBoard::kPage, TracedBoard::kPage + 256);
+        MakeParam("ReadId,Program,Read,Verify", "", TracedBoard::kPage, TracedBoard::kPage + 512);
     p.IdMaker = 0x01;
     p.IdDevice = 0x02;
+    // Two pages, the second erased-looking: it is programmed all the same.
     Bytes page(256);
     std::mt19937 rng(9);
     for (auto& b : page) b = static_cast<uint8_t>(rng());
+    Bytes image = page;
+    image.resize(512, 0xFF);
 
     // Program: the frames as the spi decoder splits them at the chip select.
-    const std::string program = traced.Run(p, "2", page);
+    const std::string program = traced.Run(p, "2", image);
     std::vector<std::string> mosi, miso;
     for (const auto& f : Decode(program, kSpi, "spi=mosi-transfer")) {
         if (!f.empty()) mosi.push_back(f);
@@ -108,9 +111,12 @@ TEST(NorSpiTrace, PageProgramAndVerifyDecodeWithSigrok) {
     for (const auto& f : Decode(program, kSpi, "spi=miso-transfer")) {
         if (!f.empty()) miso.push_back(f);
     }
-    ASSERT_EQ(mosi.size(), 3u) << "write enable, page program, status poll";
+    ASSERT_EQ(mosi.size(), 6u) << "per page: write enable, page program, status poll";
     EXPECT_EQ(mosi[0], "06");
     EXPECT_EQ(mosi[1], "12 00 11 11 00 " + Hex(page)) << "4-byte address, then the page";
+    EXPECT_EQ(mosi[3], "06");
+    EXPECT_EQ(mosi[4], "12 00 11 12 00 " + Hex(Bytes(256, 0xFF)));
+    EXPECT_EQ(mosi[5].substr(0, 2), "05");
     const Bytes polls = Parse(miso[2]);
     ASSERT_GE(polls.size(), 3u);
     Bytes pollCommand(polls.size(), 0xFF);
@@ -119,15 +125,15 @@ TEST(NorSpiTrace, PageProgramAndVerifyDecodeWithSigrok) {
     for (size_t i = 1; i + 1 < polls.size(); ++i) EXPECT_EQ(polls[i] & 1, 1) << "busy " << i;
     EXPECT_EQ(polls.back() & 1, 0) << "the poll ends at the first ready status";
 
-    // Verify: fast read of the page with a 3-byte address, then both status registers, as the
+    // Verify: one fast read of both pages with a 3-byte address, then both status registers, as the
     // spiflash decoder reads them.
-    const std::string verify = traced.Run(p, "4", page);
+    const std::string verify = traced.Run(p, "4", image);
     const std::vector<std::string> flash =
         Decode(verify, std::string(kSpi) + ",spiflash", "spiflash=fast-read:rdsr:rdsr2");
     char read[64];
     std::snprintf(read, sizeof read,
-                  "Fast read data (addr 0x%06x, 256 bytes): ", TracedBoard::kPage & 0xFFFFFF);
-    std::string lower = Hex(page);
+                  "Fast read data (addr 0x%06x, 512 bytes): ", TracedBoard::kPage & 0xFFFFFF);
+    std::string lower = Hex(image);
     for (char& c : lower) c = static_cast<char>(std::tolower(c));
     ASSERT_EQ(flash.size(), 3u) << ::testing::PrintToString(flash);
     EXPECT_EQ(flash[0], read + lower);
