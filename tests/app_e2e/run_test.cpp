@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "board_fixture.h"
 #include "board_state.h"
@@ -172,6 +173,40 @@ INSTANTIATE_TEST_SUITE_P(
         // A kind above 5 is a native program: it sends its own records, so none from here.
         KindCase{"native_kind_seven", 7, 1, "exit 5", "[][1][_m1__hv1_]", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+size_t Count(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// A new image 0 is loaded before the next run when the block asks for it, once.
+TEST_F(RemoteRun, NewFpgaImageIsLoadedBeforeTheNextRunOnlyWhenAsked) {
+    constexpr char kLoad[] = "#D:fpga config...\n";
+    constexpr char kEnd[] = "#D:alg exit 0 ok\n";
+    size_t runs = 0;
+    for (const uint8_t fpgaInRemote : {1, 0}) {
+        prjbuild::ParamSpec spec;
+        spec.opNames = "First";
+        spec.fpgaInRemote = fpgaInRemote;
+        const ParamBlock p = prjbuild::MakeParam(spec);
+        const auto* raw = reinterpret_cast<const uint8_t*>(&p);
+        board.Piece(1, Bytes(raw, raw + sizeof p));
+        board.Piece(2, Script("exit 5"));
+        board.Piece(3, Bytes(64, 0x5A), "0");
+        ASSERT_TRUE(board.WaitConsole("#D:fpga over\n"));
+        for (int run = 0; run < 2; ++run) {
+            board.Command(4, 1, 0);
+            ++runs;
+            for (int waited = 0; Count(board.Console(), kEnd) < runs && waited < 5000; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(Count(board.Console(), kEnd), runs) << board.Console();
+        }
+        EXPECT_EQ(Count(board.Console(), kLoad), 1u) << "loaded once, and only with the flag";
+    }
+    EXPECT_EQ(board.ReadFile("/tmp/fpga0"), Bytes(64, 0x5A));
+}
 
 TEST_F(RemoteRun, ProgramThatCannotStartIsAFailedRun) {
     LoadScript("exit 5");
