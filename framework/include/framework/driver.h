@@ -11,6 +11,7 @@ struct OpEntry {
     char name[20];
     OpHandler handler;
 };
+static_assert(sizeof(void*) != 4 || sizeof(OpEntry) == 24, "a record is 24 bytes on the board");
 
 // Defined by each algorithm program: "AUTO" first (no handler), "$" last (no handler).
 extern OpEntry OpTable[];
