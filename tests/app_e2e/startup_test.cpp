@@ -84,7 +84,10 @@ TEST(Startup, AteInputChoosesAteModeExceptOnTheLanBoard) {
     EXPECT_TRUE(ate.WaitConsole("#D: ATE WM #\n")) << ate.Console();
     EXPECT_EQ(ate.Peer().LcdLines()[0], "      ATE MODE      ");
 
-    Board lan("board.hwversion = 2\n");
+    // Its own addresses, with no server listening: the LAN poll never connects.
+    Board lan(
+        "board.hwversion = 2\nsettings.cip = 127.0.7.2\nsettings.sip = 127.0.7.1\n"
+        "settings.spt = 9\n");
     sim::InputsAt(lan.Root()).ateByte = 0x81;
     lan.Start();
     ASSERT_TRUE(lan.WaitConsole("#D:loglevel:"));
