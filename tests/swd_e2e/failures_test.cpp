@@ -54,6 +54,13 @@ const FailCase kCases[] = {
      "3:000000-0000-0000\n", "POWER UP Error"},
     {"halt refused", SingleBank(), "target.fault = no-halt\n", kOpVerify, nullptr,
      "4:000001-0001-0001\n", "Debug Halt Error"},
+    // Level 1: the flash answers the debugger's accesses with bus errors, the AP with FAULT.
+    {"Read of a read-protected chip", DualBank(), "", kOpRead,
+     [](const SwdBoard& b, ParamBlock&) { b.SetOptions({.rdp = 0x55}); }, "3:000003-0004-00BB\n",
+     nullptr},
+    {"Program of a read-protected chip", SingleBank(), "", kOpProgram,
+     [](const SwdBoard& b, ParamBlock&) { b.SetOptions({.rdp = 0x00}); }, "2:000004-0004-00BB\n",
+     nullptr},
     {"strict: CTRL/STAT 0xF0000040", SingleBankStrict(), "target.fault = stale-readok\n",
      kOpProgram, nullptr, "2:000000-0040-0000\n", "POWER UP Error"},
 };
