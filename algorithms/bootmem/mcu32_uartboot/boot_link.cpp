@@ -1,0 +1,46 @@
+#include <numeric>
+#include <vector>
+
+#include "framework/framework.h"
+#include "framework/regs.h"
+#include "program.h"
+
+namespace {
+uint32_t MaskBits() {
+    return regs::INTMSK_TIMER4 | (WorkMode == 4 || WorkMode == 5 ? regs::INTMSK_EINT8_23 : 0);
+}
+}  // namespace
+
+Exchange::Exchange() {
+    GIntCtlAddr.Write32(regs::INTMSK, GIntCtlAddr.Read32(regs::INTMSK) | MaskBits());
+}
+Exchange::~Exchange() {
+    GIntCtlAddr.Write32(regs::INTMSK, GIntCtlAddr.Read32(regs::INTMSK) & ~MaskBits());
+}
+
+void BootSendByte(uint8_t byte) {
+    int timeout = 0;
+    UartSendWait(byte, kBootPolls, &timeout);
+    if (timeout) FailExit(0, 0, 0);
+}
+
+void BootSendFrame(std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) BootSendByte(b);
+    BootSendByte(static_cast<uint8_t>(-std::accumulate(bytes.begin(), bytes.end(), 0u)));
+}
+
+void BootSendFrame(std::initializer_list<uint8_t> bytes) {
+    BootSendFrame(std::span<const uint8_t>(bytes.begin(), bytes.size()));
+}
+
+bool BootRecv(uint8_t& byte, int budget) {
+    int timeout = 0;
+    byte = UartRecvWait(budget, &timeout);
+    return timeout == 0;
+}
+
+uint8_t BootRecvOr(int32_t a, int16_t b, int16_t c) {
+    uint8_t byte;
+    if (!BootRecv(byte)) FailExit(a, b, c);
+    return byte;
+}
