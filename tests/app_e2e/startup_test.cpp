@@ -1,5 +1,8 @@
 // Start-up: the bring-up failure, the start screen, and the choice of the work mode by the
 // first source that speaks.
+#include <chrono>
+#include <thread>
+
 #include "board_fixture.h"
 #include "external_inputs.h"
 
@@ -25,6 +28,40 @@ TEST(Startup, StartScreenShowsBrandAndVersionBeforeTheSemicolon) {
     EXPECT_EQ(lines[0], "    VORANT TQ55     ");
     EXPECT_EQ(lines[2].substr(6, 5), "V2.31");
     EXPECT_EQ(board.Next(300).Code, -1) << "a command before the mode choice gets no reply";
+}
+
+// The start text by the brand letter of the identity, and the version up to its first ';'
+// at position 26.
+TEST(Startup, StartScreenByBrandAndVersionText) {
+    const struct {
+        const char* description;
+        const char* line1;
+        const char* line3;
+    } cases[] = {
+        {"board.ispsn = T400012300250101A\nsettings.version = 1.0\n", "    PELDOR K750     ",
+         "                    "},
+        {"board.ispsn = T700012300250101A\nsettings.version = ;x\n", "                    ",
+         "      V             "},
+    };
+    for (const auto& c : cases) {
+        Board board(c.description);
+        board.Start();
+        ASSERT_TRUE(board.WaitConsole("#D:loglevel:")) << c.description;
+        // The screen follows that line at once; a blank line is only judged after it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(board.LcdLine(0, c.line1), c.line1) << c.description;
+        EXPECT_EQ(board.LcdLine(2, c.line3), c.line3) << c.description;
+    }
+}
+
+// A command and a key press both waiting at the first poll: the command is read first.
+TEST(Startup, CommandWaitingWithAKeyPressDecides) {
+    Board board;
+    board.Peer().PressKey(31);
+    board.Command(1, 1, 1);
+    board.Start();
+    ASSERT_TRUE(board.WaitConsole("#D: Remote  WM #\n")) << board.Console();
+    EXPECT_EQ(board.Console().find("Standalone"), std::string::npos);
 }
 
 struct ModeCase {
