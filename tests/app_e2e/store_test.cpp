@@ -77,6 +77,44 @@ TEST(Store, StoredProjectIsCheckedListedSentSelectedAndRemoved) {
     board.ExpectRecords({{129, 3}});
 }
 
+// What a selection unpacks into the working files, by program kind and image count; working
+// files of sections that are not unpacked keep what they held.
+TEST(Store, SelectionUnpacksTheSectionsTheProjectNames) {
+    const struct {
+        const char* what;
+        uint8_t algKind;
+        int fpgaCount;
+        bool tmpbuf, fpga0, fpga1;
+    } cases[] = {
+        {"player with two images", 1, 2, true, true, true},
+        {"XSVF player, no image", 5, 0, true, false, false},
+        {"native, count 3 unpacks image 0 only", 0, 3, false, true, false},
+        {"native kind above 5, one image", 7, 1, false, true, false},
+    };
+    for (const auto& c : cases) {
+        Board board;
+        board.Start();
+        board.Remote();
+        prjbuild::Project project = ProbeProject(512);
+        project.param.AlgKind = c.algKind;
+        project.fpga[1] = Bytes(200, 0xA5);
+        project.fpgaCount = c.fpgaCount;
+        board.WriteFile("/tmp/mmc/kind.prj", prjbuild::Build(project));
+        const Bytes old = {'o', 'l', 'd'};
+        for (const char* path : {"/tmp/tmpbuf", "/tmp/fpga0", "/tmp/fpga1"})
+            board.WriteFile(path, old);
+
+        board.Command(7, 0, 0, "kind.prj");
+        board.ExpectRecords({{133, 360, "1"}});
+        ASSERT_EQ(board.ReceiveData(360).size(), 360u);
+        board.ExpectRecords({{128, 11}});
+        EXPECT_EQ(board.ReadFile("/tmp/algo"), project.algo) << c.what;
+        EXPECT_EQ(board.ReadFile("/tmp/tmpbuf"), c.tmpbuf ? project.buffers[0] : old) << c.what;
+        EXPECT_EQ(board.ReadFile("/tmp/fpga0"), c.fpga0 ? project.fpga[0] : old) << c.what;
+        EXPECT_EQ(board.ReadFile("/tmp/fpga1"), c.fpga1 ? project.fpga[1] : old) << c.what;
+    }
+}
+
 struct BadProject {
     const char* name;
     void (*spoil)(Bytes& file);
