@@ -119,14 +119,22 @@ TEST(LanRun, ModeFiveRunsFromTheProjectAndOnlyTheControlProgramAnswers) {
     pc.Command(2, 1, int(par.size()));
     pc.Send(par.data(), par.size());
     ASSERT_TRUE(board.WaitConsole("#D:par over\n")) << board.Console();
-    pc.Command(7, 0, 0, "lan.prj");
-    auto r = pc.Next();
-    ASSERT_TRUE(r && r->Code == 133 && r->Value == 360) << Shown(r) << board.Console();
-    char names[360];
-    ASSERT_TRUE(pc.Read(names, sizeof names));
-    EXPECT_STREQ(names, kOps);
-    r = pc.Next();
-    ASSERT_TRUE(r && r->Code == 128 && r->Value == 11) << Shown(r);
+    // The LAN board runs no head check: a project whose last buffer stops short of the end of
+    // the file is selected all the same.
+    Bytes broken = prjbuild::Build(project);
+    broken.push_back(0);
+    board.WriteFile("/tmp/mmc/broken.prj", broken);
+    std::optional<Record> r;
+    for (const char* name : {"broken.prj", "lan.prj"}) {
+        pc.Command(7, 0, 0, name);
+        r = pc.Next();
+        ASSERT_TRUE(r && r->Code == 133 && r->Value == 360) << name << Shown(r) << board.Console();
+        char names[360];
+        ASSERT_TRUE(pc.Read(names, sizeof names));
+        EXPECT_STREQ(names, kOps);
+        r = pc.Next();
+        ASSERT_TRUE(r && r->Code == 128 && r->Value == 11) << name << Shown(r);
+    }
 
     // Program (index 1): the program reads buffer 0 from the project and sends nothing; the
     // control program answers for it on the LAN board in mode 5.
