@@ -208,6 +208,8 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
             }
             break;
         case 0x43:
+            if (!config_.selectMute) Reply({kAck}, at);
+            break;
         case 0x48:
             Reply({kAck}, at);
             break;
@@ -232,6 +234,10 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
             const uint32_t address = Be32(&f[3]), size = Be32(&f[7]);
             if (f[1] != 9) {
                 Reply({0xD2, 0x2B}, at);
+                break;
+            }
+            if (config_.readRefused) {
+                Reply({0xD2, 0x99}, at);
                 break;
             }
             if (size == 0 || size > kMaxRead) {

@@ -35,6 +35,8 @@ struct Config {
     bool silent = false;       // never answers
     bool readSizeOff = false;  // a memory read announces one byte more than asked
     bool sumOff = false;       // the area sums are one too high
+    bool selectMute = false;   // no answer to the programming selection (0x43)
+    bool readRefused = false;  // memory reads refused with an error byte no program knows
 };
 
 // Counts a test can look at (kept in a shared file on the simulated board).

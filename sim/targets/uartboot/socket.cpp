@@ -2,7 +2,8 @@
 // "target.device" (8 hex digits), "target.user" and "target.data" ("start,block size,count" in
 // hex), "target.idcode" (32 hex digits, as sent in the ID-code frame; unset: none asked for),
 // "target.protect = 1" (the chip answers the state transition with 0x56) and "target.fault"
-// ("silent", "readsize" or "sum"). Its flash areas and counters live in "$ROOT/.board/"
+// ("silent", "readsize", "sum", "selectmute" or "readrefuse"). Its flash areas and counters live in
+// "$ROOT/.board/"
 // ("uartboot.user", "uartboot.data", "uartboot.stats"). It starts its boot loader when its
 // reset line (GPG6, target pin 4) rises while powered, with GPH6 (pin 2) low and GPG2 (pin 7)
 // high.
@@ -54,6 +55,8 @@ uartboot::Config ConfigFromBoard() {
     c.silent = fault.find("silent") != std::string::npos;
     c.readSizeOff = fault.find("readsize") != std::string::npos;
     c.sumOff = fault.find("sum") != std::string::npos;
+    c.selectMute = fault.find("selectmute") != std::string::npos;
+    c.readRefused = fault.find("readrefuse") != std::string::npos;
     return c;
 }
 
