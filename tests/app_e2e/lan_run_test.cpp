@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "board_fixture.h"
 #include "prjbuild.h"
@@ -74,6 +77,13 @@ class LanPc {
         Record r{};
         if (!Read(&r, sizeof r)) return std::nullopt;
         return r;
+    }
+    // Gone with a reset, as when the PC's side crashes.
+    void Drop() {
+        const linger l{1, 0};
+        setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        close(conn_);
+        conn_ = -1;
     }
     // Nothing more arrives within ms.
     bool Quiet(int ms) {
@@ -157,6 +167,40 @@ TEST(LanRun, ModeFiveRunsFromTheProjectAndOnlyTheControlProgramAnswers) {
     const Bytes erased = board.ReadFile("/tmp/probechip");
     ASSERT_GE(erased.size(), 16u + 64u);
     EXPECT_EQ(Bytes(erased.begin() + 16, erased.begin() + 16 + 64), Bytes(64, 0xFF));
+}
+
+// The PC going away in the middle of a store: the project of that name keeps its old content,
+// no part of the new one is left on the card, and the board connects again.
+TEST(LanRun, StoreCutOffByTheLinkLeavesTheOldProjectInPlace) {
+    LanPc pc;
+    Board board(pc.Description());
+    board.Start();
+    ASSERT_TRUE(pc.Accept()) << board.Console();
+    ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
+
+    const Bytes old = prjbuild::Pattern(3000, 4);
+    pc.Command(6, 0, int(old.size()), "keep.prj");
+    auto r = pc.Next();
+    ASSERT_TRUE(r && r->Code == 128 && r->Value == 1) << Shown(r);
+    pc.Send(old.data(), old.size());
+    r = pc.Next();
+    ASSERT_TRUE(r && r->Code == 128 && r->Value == 4) << Shown(r) << board.Console();
+    ASSERT_EQ(board.ReadFile("/tmp/mmc/keep.prj"), old);
+
+    const Bytes replacement = prjbuild::Pattern(1 << 20, 5);
+    pc.Command(6, 0, int(replacement.size()), "keep.prj");
+    r = pc.Next();
+    ASSERT_TRUE(r && r->Code == 128 && r->Value == 1) << Shown(r);
+    pc.Send(replacement.data(), replacement.size() / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pc.Drop();
+    ASSERT_TRUE(board.WaitConsole("#SE:receive data\n")) << board.Console();
+    EXPECT_EQ(board.ReadFile("/tmp/mmc/keep.prj"), old);
+    for (const auto& entry : std::filesystem::directory_iterator(board.Host("/tmp/mmc")))
+        EXPECT_EQ(entry.path().filename(), "keep.prj") << "left on the card";
+
+    ASSERT_TRUE(pc.Accept()) << board.Console();
+    EXPECT_TRUE(board.WaitConsole("#D:ReConnect OK!\n")) << board.Console();
 }
 
 }  // namespace
