@@ -1,6 +1,7 @@
 // Start-up: the bring-up failure, the start screen, and the choice of the work mode by the
 // first source that speaks.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "board_fixture.h"
@@ -62,6 +63,35 @@ TEST(Startup, CommandWaitingWithAKeyPressDecides) {
     board.Start();
     ASSERT_TRUE(board.WaitConsole("#D: Remote  WM #\n")) << board.Console();
     EXPECT_EQ(board.Console().find("Standalone"), std::string::npos);
+}
+
+// Standalone and ATE mode need the card: without one, "NO SD FOUND!" and the end with 1.
+TEST(Startup, KeypadAndAteModesEndWithoutACard) {
+    Board standalone("sd.present = 0\n");
+    standalone.Start();
+    ASSERT_TRUE(standalone.WaitConsole("#D:loglevel:"));
+    standalone.Peer().PressKey(31);
+    EXPECT_EQ(standalone.WaitExit(), 1) << standalone.Console();
+    EXPECT_EQ(standalone.Peer().LcdLines()[2], "    NO SD FOUND!    ");
+
+    Board ate("sd.present = 0\n");
+    sim::InputsAt(ate.Root()).ateByte = 0x81;
+    ate.Start();
+    EXPECT_EQ(ate.WaitExit(), 1) << ate.Console();
+    EXPECT_EQ(ate.Peer().LcdLines()[0], "      ATE MODE      ");
+    EXPECT_EQ(ate.Peer().LcdLines()[2], "    NO SD FOUND!    ");
+}
+
+// A log above 16 MiB is reported when standalone mode opens it.
+TEST(Startup, StandaloneReportsAFullLog) {
+    Board board("settings.loglevel = 1\n");
+    board.WriteFile("/tmp/mmc/log.txt", {});
+    std::filesystem::resize_file(board.Host("/tmp/mmc/log.txt"), 0x1000001);
+    board.Start();
+    ASSERT_TRUE(board.WaitConsole("#D:loglevel:"));
+    board.Peer().PressKey(31);
+    EXPECT_TRUE(board.WaitConsole("log is full,please read log,or will override it?\n"))
+        << board.Console();
 }
 
 struct ModeCase {
