@@ -136,6 +136,17 @@ TEST(Startup, RemoteModeSendsTheOpeningRecords) {
                          {138, 3, "10.1.2.9"}});
 }
 
+// The opening records tell of a log above 16 MiB, measured when they go out.
+TEST(Startup, OpeningRecordsReportAFullLog) {
+    Board board;
+    board.WriteFile("/tmp/mmc/log.txt", {});
+    std::filesystem::resize_file(board.Host("/tmp/mmc/log.txt"), 0x1000001);
+    board.Start();
+    board.Command(1, 1, 1);
+    board.ExpectRecords({{128, 5}, {128, 13}, {144, 0x1000001}, {138, 0}});
+    EXPECT_TRUE(board.WaitConsole("#W:log is full\n"));
+}
+
 TEST(Startup, KeyPressChoosesStandalone) {
     Board board;
     board.Start();
