@@ -8,10 +8,10 @@ for p in $want; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  if grep -q '^wine32:i386$' <<<"$(printf '%s\n' "${missing[@]}")"; then
-    dpkg --add-architecture i386
-  fi
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  if grep -q '^wine32:i386$' <<<"$(printf '%s\n' "${missing[@]}")"; then
+    $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
