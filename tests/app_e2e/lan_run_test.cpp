@@ -1,6 +1,7 @@
 // The LAN board: the control program connects to the PC's server; in mode 4 each algorithm
 // program makes its own connection for its records and data, in mode 5 runs take their data
-// from the selected project and only the control program answers; a store cut off by the link.
+// from the selected project and only the control program answers; a store and a job cut off
+// by the link.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -282,6 +283,35 @@ TEST(LanRun, ModeFourProgramMovesItsDataOnItsOwnConnection) {
     const auto r = app.Next();
     ASSERT_TRUE(r && r->Code == 128 && r->Value == 2) << Shown(r) << board.Console();
     EXPECT_EQ(r->TextString(), "0") << "the end of the AUTO run comes from the control program";
+}
+
+// The server closing the control program's connection during a job ends the job at the next
+// watch tick, as a cancel; the board then connects again.
+TEST(LanRun, ServerClosingDuringAJobEndsItAtTheNextTick) {
+    LanPc pc;
+    Board board(pc.Description());
+    board.Start();
+    LanConn app = pc.Accept();
+    ASSERT_TRUE(app) << board.Console();
+    ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
+    const Bytes par = ParamBytes("First", "1");
+    const Bytes algo = Script("exec sleep 30");
+    app.Command(2, 1, int(par.size()));
+    app.Send(par.data(), par.size());
+    app.Command(2, 2, int(algo.size()));
+    app.Send(algo.data(), algo.size());
+    ASSERT_TRUE(board.WaitConsole("#D:algo over\n")) << board.Console();
+    app.Command(4, 1, 0);
+    ASSERT_TRUE(board.WaitConsole("#D:Parent running\n")) << board.Console();
+
+    const auto start = std::chrono::steady_clock::now();
+    app = LanConn();  // closed by the PC
+    EXPECT_TRUE(board.WaitConsole("#D:ser close\n", 3000)) << board.Console();
+    EXPECT_TRUE(board.WaitConsole("#Dbg:Alg broken\n", 3000)) << board.Console();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2600));
+    app = pc.Accept();
+    ASSERT_TRUE(app) << board.Console();
+    EXPECT_TRUE(board.WaitConsole("#D:ReConnect OK!\n")) << board.Console();
 }
 
 }  // namespace
