@@ -41,7 +41,7 @@ boardrun::Run StartProbe(const Sandbox& box, int op, const char* tags) {
 
 TEST(UsbLink, DataBlocksCrossBothWays) {
     Sandbox box;
-    box.MakeNodes();
+    box.Boot();
     pcpeer::Peer pc(box.Root());
     const auto block = Pattern(70000);
 
@@ -135,7 +135,7 @@ class LanServer {
 TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
     LanServer server("127.0.4.1");
     Sandbox box(server.Settings());
-    box.MakeNodes();
+    box.Boot();
     const auto block = Pattern(100000);
 
     box.WriteParams(0, 0, 0, static_cast<int32_t>(block.size()));
@@ -171,7 +171,7 @@ TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
 TEST(LanLink, ServerGoingAwayEndsTheJobWithServerCloseOrErr) {
     LanServer server("127.0.4.2");
     Sandbox box(server.Settings());
-    box.MakeNodes();
+    box.Boot();
     box.WriteParams(0, 0, 0, 4096);
     // While the program waits for data, then at once after the connection is made.
     for (bool atOnce : {false, true}) {
@@ -189,7 +189,7 @@ TEST(LanLink, ServerGoingAwayEndsTheJobWithServerCloseOrErr) {
 
 TEST(LanLink, NoServerEndsTheJobAfterTenTries) {
     Sandbox box("settings.sip = 127.0.4.3\nsettings.spt = 9\n");
-    box.MakeNodes();
+    box.Boot();
     box.WriteParams(0, 0, 0, 16);
     auto run = StartProbe(box, kDataIn, "_m4_");
     EXPECT_EQ(run.Wait(), 1);

@@ -52,11 +52,8 @@ class Sandbox {
     void Write(const std::string& boardPath, const std::string& bytes) const {
         WriteFile(Path(boardPath), bytes);
     }
-    // The device nodes the programs open, as the control program's start-up makes them.
-    void MakeNodes() const {
-        for (const char* node : {"mem", "usbcmd", "usbdat", "lcd", "key", "Irq19", "encode"})
-            Write(std::string("/dev/") + node, "");
-    }
+    // The board as the control program's start-up leaves it: nodes made, ports set up.
+    void Boot() const;
     // "/tmp/par" with the working values the probe programs read.
     void WriteParams(int vpp, int vcc, int vcc2, int32_t word0 = 0) const {
         ParamBlock p{};
@@ -124,6 +121,11 @@ inline Run Start(const Sandbox& box, const std::string& program, std::vector<std
     }
     run.pid = pid;
     return run;
+}
+
+inline void Sandbox::Boot() const {
+    Run boot = Start(*this, BOARD_INIT, {"board_init"});
+    if (boot.Wait() != 0) std::abort();
 }
 
 }  // namespace boardrun

@@ -1,0 +1,168 @@
+// The link probe's powered cycle as a real process: an over-current injected by the board
+// description, signalled with a real SIGIO, and the supply requests of work mode 300 answered
+// by the tester model through the named pipe.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "board_run.h"
+#include "pcpeer.h"
+
+namespace {
+
+using boardrun::Sandbox;
+
+constexpr int kPower = 1;
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+TEST(OverCurrent, TheHandlerEndsTheJobWithEverythingOff) {
+    Sandbox box("fault.overcurrent.after_us = 3000\n");
+    box.Boot();
+    box.WriteParams(50, 33, 25);
+    pcpeer::Peer pc(box.Root());
+    auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m1_"});
+    std::vector<std::pair<int, int>> records;
+    while (auto rec = pc.ReceiveRecord(3000)) records.emplace_back(rec->Code, rec->Value);
+    EXPECT_EQ(run.Wait(), 1) << run.Output();
+    EXPECT_EQ(records, (std::vector<std::pair<int, int>>{{130, 1}, {129, 17}}));
+    EXPECT_EQ(box.Read("/tmp/failinfo"), "1:000000-0000-0000\n");
+    const std::string out = run.Output();
+    EXPECT_NE(out.find("#D:Irq sig:1\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("power cycle done"), std::string::npos) << out;
+    EXPECT_EQ(pc.LcdLines()[1].substr(0, 15), "CURRENT OVER!!!");
+    for (int ch = 0; ch < 3; ++ch) EXPECT_FALSE(pc.Supply(ch).on) << ch;
+
+    // Powered in the program's order, then off VPP, channel 2, VCC.
+    std::vector<std::string> switches;
+    for (const auto& line : Lines(box.Read("/.board/supplies")))
+        if (line.find(" code=") != std::string::npos && line.find("on code") != line.npos)
+            switches.push_back(line.substr(0, 6));
+    EXPECT_EQ(switches, (std::vector<std::string>{"ch1 on", "ch0 on", "ch2 on"}));
+    const auto all = Lines(box.Read("/.board/supplies"));
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[all.size() - 3].substr(0, 7), "ch0 off");
+    EXPECT_EQ(all[all.size() - 2].substr(0, 7), "ch2 off");
+    EXPECT_EQ(all[all.size() - 1].substr(0, 7), "ch1 off");
+}
+
+TEST(OverCurrent, NoFaultNoSignal) {
+    Sandbox box;
+    box.Boot();
+    box.WriteParams(50, 33, 25);
+    pcpeer::Peer pc(box.Root());
+    auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m1_"});
+    std::vector<int> codes;
+    while (auto rec = pc.ReceiveRecord(3000)) {
+        codes.push_back(rec->Code);
+        if (rec->Code == 128) break;
+    }
+    EXPECT_EQ(run.Wait(), 5) << run.Output();
+    EXPECT_EQ(codes, (std::vector<int>{130, 128}));
+    EXPECT_NE(run.Output().find("power cycle done"), std::string::npos);
+}
+
+// The program's console runs through the tester model, which answers each request; the
+// tester's output (the console with its answers in between) goes to a file. The tester makes
+// the pipe before the program starts.
+struct TesterRun {
+    boardrun::Run program;
+    boardrun::Run tester;
+    std::string testerOut;
+
+    TesterRun(const Sandbox& box, const std::string& answer, const char* mode = "_m300__hv1_") {
+        testerOut = box.Path("/.board/tester.out");
+        const std::string fifo = box.Path("/tmp/Agilent_fifo");
+        int pipeFds[2];
+        EXPECT_EQ(pipe(pipeFds), 0);
+        tester.pid = fork();
+        if (tester.pid == 0) {
+            dup2(pipeFds[0], 0);
+            close(pipeFds[1]);
+            int out = open(testerOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            execl(TESTER300, "tester300", "--root", box.Root().c_str(), "--answer", answer.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[0]);
+        struct stat st {};
+        for (int i = 0; i < 2000 && stat(fifo.c_str(), &st) != 0; ++i) usleep(1000);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the tester made no pipe";
+        program = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", mode}, pipeFds[1]);
+        close(pipeFds[1]);
+    }
+    // The request lines and the tester's answers, in order.
+    std::vector<std::string> Handshakes() const {
+        std::vector<std::string> steps;
+        for (const auto& line : Lines(boardrun::ReadFile(testerOut)))
+            if (line.find("i3070") != std::string::npos || line.rfind("tester:", 0) == 0)
+                steps.push_back(line);
+        return steps;
+    }
+};
+
+std::vector<std::string> Expected(bool acknowledged) {
+    std::vector<std::string> steps;
+    for (const char* kind : {"level", "switch", "level", "switch"})
+        for (int i = 0; i < 2; ++i) {
+            const bool isSwitch = kind[0] == 's';
+            const std::string what = isSwitch ? "Out vxx" : "set vxx";
+            steps.push_back(" @algo wait i3070 " + what);
+            steps.push_back(std::string("tester: ") + kind + " -> " +
+                            (acknowledged ? (isSwitch ? "1" : "2") : "7"));
+            if (acknowledged) steps.push_back("@algo get i3070 " + what);
+        }
+    return steps;
+}
+
+TEST(TesterMode, SupplyRequestsGoThroughTheFifo) {
+    Sandbox box;
+    box.Boot();
+    box.WriteParams(50, 33, 25);
+    const size_t booted = box.Read("/.board/supplies").size();
+    TesterRun run(box, "auto");
+    EXPECT_EQ(run.program.Wait(), 5) << boardrun::ReadFile(run.testerOut);
+    EXPECT_EQ(run.tester.Wait(), 0);
+    EXPECT_EQ(run.Handshakes(), Expected(true));
+
+    const std::string supplies = box.Read("/.board/supplies").substr(booted);
+    // Neither the switches nor the DAC of the tester's channels are touched.
+    EXPECT_EQ(supplies.find("ch0 "), std::string::npos) << supplies;
+    EXPECT_EQ(supplies.find("ch1 "), std::string::npos) << supplies;
+    EXPECT_NE(supplies.find("ch2 on code=131"), std::string::npos) << supplies;
+}
+
+TEST(TesterMode, OtherAnswersAndNoTester) {
+    Sandbox box;
+    box.Boot();
+    box.WriteParams(50, 33, 25);
+    {
+        TesterRun run(box, "7");
+        EXPECT_EQ(run.program.Wait(), 5);
+        EXPECT_EQ(run.tester.Wait(), 0);
+        EXPECT_EQ(run.Handshakes(), Expected(false)) << "accepted, without the second line";
+    }
+    unlink(box.Path("/tmp/Agilent_fifo").c_str());
+    auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m300_"});
+    EXPECT_EQ(run.Wait(), 5);
+    EXPECT_EQ(Count(run.Output(), "Err:sub open fifo\n"), 8u) << run.Output();
+}
+
+}  // namespace
