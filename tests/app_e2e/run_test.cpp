@@ -1,6 +1,7 @@
 // Runs: the probe program's AUTO and single operations with their records, failures of every
 // kind, the cancel, the LCD and LEDs, the after-job reset, and a file-based run in mode 10.
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -295,6 +296,45 @@ TEST(FileBasedRun, EscCancelsInModeTenWhileTheCancelCommandWaits) {
     EXPECT_EQ(board.LcdLine(2, ResultLine("FIRST", " CANCEL")), ResultLine("FIRST", " CANCEL"));
     EXPECT_TRUE(board.WaitConsole("#D:cancel redundent\n")) << "the waiting command, after the job";
     EXPECT_EQ(board.Next(200).Code, -1) << "mode 10 sends no records";
+}
+
+// The position number of commands 3 and 4 on GPE15 (inverted data) and GPE14 (clock), as
+// sigrok's SPI decoder reads the control program's line trace; a name that is not found
+// shifts nothing.
+TEST(Position, RunsShiftTheirPositionNumberOut) {
+    Board board("trace.file = /tmp/pos.vcd\ntrace.lines = GPE14, GPE15\n");
+    board.Start();
+    board.Remote();
+    board.Piece(1, ParamBytes("First,Second", "1"));
+    board.Piece(2, Script("exit 5"));
+    ASSERT_TRUE(board.WaitConsole("#D:algo over\n"));
+    board.Command(4, 1, 0x1A5);
+    ASSERT_TRUE(board.WaitConsole("#D:alg exit 0 ok\n"));
+    board.Command(48);  // answered once the run has ended
+    board.ExpectRecords({{138, 0}});
+    board.Command(3, 0, 0x77, "none");
+    board.ExpectRecords({{129, 16}});
+    board.Command(3, 0, 0x3C, "second");
+    ASSERT_TRUE(board.WaitConsole("#D:chldpid:"));
+    board.Command(48);
+    board.ExpectRecords({{138, 0}});
+    board.Command(40);
+    ASSERT_EQ(board.WaitExit(), 0);
+
+    std::vector<std::filesystem::path> traces;
+    for (const auto& entry : std::filesystem::directory_iterator(board.Host("/tmp")))
+        if (entry.path().extension() == ".vcd") traces.push_back(entry.path());
+    ASSERT_EQ(traces.size(), 1u) << "only the control program drives the lines";
+    const std::string command = "sigrok-cli -I vcd -i " + traces[0].string() +
+                                " -P spi:clk=GPE14:mosi=GPE15:cpol=0:cpha=0 -A spi=mosi-data 2>&1";
+    std::string decoded;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) decoded += buf;
+        pclose(p);
+    }
+    // The data line carries each bit inverted.
+    EXPECT_EQ(decoded, "spi-1: 5A\nspi-1: C3\n");
 }
 
 }  // namespace
