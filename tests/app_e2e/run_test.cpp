@@ -1,5 +1,6 @@
 // Runs: the probe program's AUTO and single operations with their records, failures of every
-// kind, the cancel, the LCD and LEDs, the after-job reset, and a file-based run in mode 10.
+// kind, player and other program kinds, the FPGA load before a run, the cancel by command and
+// by key, the LCD and LEDs, the after-job reset, the position number, and file-based runs.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
