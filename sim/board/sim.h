@@ -146,6 +146,9 @@ Target* SocketTarget();
 // are reported by the seam.
 bool TraceWanted(const std::string& line);
 void TraceLevel(const std::string& line, int level);
+// A change that happened at ns (not before the last change written), for models that learn of
+// their edges after the fact.
+void TraceLevelAt(const std::string& line, int level, uint64_t ns);
 
 }  // namespace sim
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,7 +110,8 @@ struct Tracer {
     }
 
     // seed: the level the line had before the change being reported.
-    void Level(int index, int level, bool seed) {
+    // at: the moment of the change (written no earlier than the last one written).
+    void Level(int index, int level, bool seed, uint64_t at = NowNs()) {
         level = level ? 1 : 0;
         int& known = levels[index];
         if (known < 0) {
@@ -119,7 +121,7 @@ struct Tracer {
         if (known == level) return;
         if (!out && !Open()) return;
         known = level;
-        uint64_t now = NowNs();
+        const uint64_t now = std::max(at, lastTime);
         if (now != lastTime) {
             fprintf(out, "#%llu\n", static_cast<unsigned long long>(now));
             lastTime = now;
@@ -170,6 +172,13 @@ void TraceLevel(const std::string& line, int level) {
     std::lock_guard guard(t.lock);
     int index = t.Find(line);
     if (index >= 0) t.Level(index, level, false);
+}
+
+void TraceLevelAt(const std::string& line, int level, uint64_t ns) {
+    Tracer& t = TheTracer();
+    std::lock_guard guard(t.lock);
+    int index = t.Find(line);
+    if (index >= 0) t.Level(index, level, false, ns);
 }
 
 void FlushTrace() {

@@ -19,7 +19,8 @@ constexpr uint32_t kUlcon = 0x00, kUcon = 0x04, kUfcon = 0x08, kUmcon = 0x0C, kU
 constexpr double kPclk = 50e6;
 constexpr uint32_t kRxReady = 0x01, kTxEmpty = 0x06;
 constexpr uint32_t kOverrun = 0x01, kFrameError = 0x04;
-constexpr int kUartFunction = 2;  // GPH4 TXD1, GPH5 RXD1
+constexpr int kUartFunction = 2;              // GPH4 TXD1, GPH5 RXD1
+constexpr uint64_t kLookAheadNs = 2'000'000;  // longer than a frame at 9600 bit/s
 
 struct Edge {
     uint64_t ns;
@@ -32,6 +33,11 @@ class Uart1 final : public WindowModel {
     Uart1() {
         if (Target* t = SocketTarget()) peer_ = dynamic_cast<UartPeer*>(t);
         traced_ = TraceWanted("TXD1") || TraceWanted("RXD1");
+        // Both lines idle high, so the first start bit is an edge in the trace.
+        if (traced_) {
+            TraceLevel("TXD1", 1);
+            TraceLevel("RXD1", 1);
+        }
     }
 
     uint32_t Read(uint32_t off, int width) override {
@@ -133,26 +139,36 @@ class Uart1 final : public WindowModel {
         if (peer_ && wired) peer_->UartFromBoard({value, txBusyUntil_, baud}, f);
     }
 
-    // Takes what the target sent by now into the holding register.
+    // Takes what the target sent by now into the holding register. A traced line learns of a
+    // byte one look-ahead early, so that its edges are written as they happen.
     void Pump() {
         if (peer_) {
+            const uint64_t now = NowNs();
             UartByte b;
-            while (peer_->UartToBoard(NowNs(), b)) {
+            while (peer_->UartToBoard(traced_ ? now + kLookAheadNs : now, b)) {
                 if (traced_) {
                     const UartFormat f;  // the targets here talk 8N1
                     QueueFrame(false, b.value, f, b.baud, b.endNs - UartFrameNs(f, b.baud));
                 }
-                if (!ReceiveOn() || PinFunction(PH, 5) != kUartFunction) continue;
-                if (!UartRatesMatch(b.baud, Baud())) {
-                    errors_ |= kFrameError;
-                    continue;
-                }
-                if (rxFull_) errors_ |= kOverrun;
-                rx_ = b.value;
-                rxFull_ = true;
+                arriving_.push_back(b);
+            }
+            while (!arriving_.empty() && arriving_.front().endNs <= now) {
+                Land(arriving_.front());
+                arriving_.pop_front();
             }
         }
         if (traced_) FlushEdges();
+    }
+
+    void Land(const UartByte& b) {
+        if (!ReceiveOn() || PinFunction(PH, 5) != kUartFunction) return;
+        if (!UartRatesMatch(b.baud, Baud())) {
+            errors_ |= kFrameError;
+            return;
+        }
+        if (rxFull_) errors_ |= kOverrun;
+        rx_ = b.value;
+        rxFull_ = true;
     }
 
     void QueueFrame(bool tx, uint8_t value, const UartFormat& f, double baud, uint64_t start) {
@@ -183,7 +199,7 @@ class Uart1 final : public WindowModel {
                 if (it->ns < first->ns) first = it;
             }
             if (first->ns > now) break;
-            TraceLevel(first->tx ? "TXD1" : "RXD1", first->level);
+            TraceLevelAt(first->tx ? "TXD1" : "RXD1", first->level, first->ns);
             edges_.erase(first);
         }
     }
@@ -196,6 +212,7 @@ class Uart1 final : public WindowModel {
     uint8_t rx_ = 0;
     uint32_t errors_ = 0;
     std::deque<Edge> edges_;
+    std::deque<UartByte> arriving_;
 };
 
 SIM_REGISTER(RegisterWindow(0x50004000, [] { return std::make_unique<Uart1>(); }));
