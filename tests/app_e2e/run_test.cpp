@@ -222,12 +222,14 @@ TEST_F(RemoteRun, CancelEndsTheJobWithinTheWatchTick) {
     LoadScript("exec sleep 30");
     board.Command(4, 1, 0);
     ASSERT_TRUE(board.WaitConsole("#D:Parent running\n"));
-    board.Command(16, 9, 1);  // not a cancel: dropped by the watch
     const auto start = std::chrono::steady_clock::now();
+    board.Command(16, 9, 1);  // not a cancel: dropped by the watch at its first tick
     board.Command(5);
     board.ExpectRecords({{128, 3, "1"}}, 4000);
+    // Read at the second tick, 0.5 s + 2 s after the start; some slack for a loaded machine.
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(2600));
+    EXPECT_GT(took, std::chrono::milliseconds(2000)) << "the first tick reads one command only";
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
     EXPECT_EQ(board.LcdLine(2, ResultLine("FIRST", " CANCEL")), ResultLine("FIRST", " CANCEL"));
     EXPECT_EQ(board.Peer().Leds()[1], 0) << "the LED command during the job was dropped";
 }
