@@ -25,6 +25,14 @@ for arch in i686 x86_64; do
   build="build/hk-win-$arch"
   cmake -S hostkit -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
   cmake --build "$build" >/dev/null
+  case $arch in
+    i686) pe=pei-i386 bits=32 ;;
+    x86_64) pe=pei-x86-64 bits=64 ;;
+  esac
+  for file in "$build/HostKit.dll" "$build/hk_wine_test.exe"; do
+    "$arch-w64-mingw32-objdump" -f "$file" | grep -q "file format $pe" ||
+      fail "$arch: $file is not $pe"
+  done
 
   # Exports: every name present, exactly as written (no leading underscore, no @n suffix).
   table=$("$arch-w64-mingw32-objdump" -p "$build/HostKit.dll" |
@@ -43,7 +51,10 @@ for arch in i686 x86_64; do
   cp "$build"/*.dll "$build"/hk_wine_test.exe "$run/"
   (cd "$run" && timeout 600 wine hk_wine_test.exe >"$run/log.txt" 2>&1) || true
   cat "$run/log.txt"
-  grep -q "^HOSTKIT WINE TEST: PASS" "$run/log.txt" || fail "$arch: the wine test did not pass"
+  # The pass line names the pointer width the test program ran with: a 64-bit wine alone
+  # cannot run the 32-bit program, so a missing wine32 shows here and not in wine's exit code.
+  grep -q "^HOSTKIT WINE TEST: PASS (.*, $bits-bit)" "$run/log.txt" ||
+    fail "$arch: the wine test did not pass as a $bits-bit program"
 
   # The writers' output read back by srecord gives the buffer again.
   srec_cmp "$run/out.hex" -intel "$run/pattern.bin" -binary || fail "$arch: out.hex differs"

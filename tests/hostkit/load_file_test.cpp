@@ -166,6 +166,46 @@ TEST_F(LoadFileTest, PofTagSevenSkipsAndMasks) {
     EXPECT_EQ(rec.LoadSum(), 0x80u + 0x01u + 0xFF80u);
 }
 
+TEST_F(LoadFileTest, PofEveryTagSkippedOrRefused) {
+    // Each tag, with a body, before a data packet: skipped tags let the data through.
+    const Bytes data = Tag17(0, 8, {0x5A});
+    for (uint16_t tag = 0; tag <= 26; ++tag) {
+        if (tag == 2 || tag == 7 || tag == 8 || tag == 17 || tag == 24) continue;
+        const bool skipped = tag == 1 || (tag >= 3 && tag <= 6) || tag == 9 || tag == 10 ||
+                             tag == 12 || tag == 14 || tag == 16;
+        Bytes pof = Header();
+        Packet(pof, tag, Text("body of the tag"));
+        Packet(pof, 17, data);
+        WriteBytes(Path("a.pof"), pof);
+        MakeBuffer("dst", 4, 0xEE);
+        EXPECT_EQ(Load(WPath("a.pof"), WPath("dst"), 4, 0, 0, 0, 0, nullptr), skipped ? 0 : 3)
+            << tag;
+        EXPECT_EQ(ReadBytes(Path("dst"))[0], skipped ? 0x5A : 0xEE) << tag;
+    }
+}
+
+TEST_F(LoadFileTest, PofTagSevenWideEntries) {
+    // Two 16-bit entries: each is summed under the mask and written whole, low byte first.
+    Bytes pof = Header();
+    Packet(pof, 7, Tag7(1, 1, 1, 2, 0x0FFF, 1, {0x34, 0x92, 0x78, 0x56}));
+    Packet(pof, 7, Tag7(0, 0, 2, 1, 0xFFFF, 1, {0x01, 0x02}));  // four bytes promised, two given
+    WriteBytes(Path("a.pof"), pof);
+    DeviceRecordBytes rec;
+    MakeBuffer("dst", 8, 0xEE);
+    EXPECT_EQ(Load(WPath("a.pof"), WPath("dst"), 4, 0, 0, 0, 0, rec.get()), 3);
+    EXPECT_EQ(ReadBytes(Path("dst")), (Bytes{0xEE, 0x34, 0x92, 0x78, 0x56, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(rec.LoadSum(), 0x0234u + 0x0678u);
+
+    // Expanded: each data byte becomes eight fuse bytes after the skip of a x b bytes.
+    pof = Header();
+    Packet(pof, 7, Tag7(1, 2, 1, 1, 0xFF, 0, {0x81}));
+    WriteBytes(Path("a.pof"), pof);
+    rec.SetPofExpand(1);
+    MakeBuffer("dst", 10, 0xEE);
+    EXPECT_EQ(Load(WPath("a.pof"), WPath("dst"), 4, 0, 0, 0, 0, rec.get()), 0);
+    EXPECT_EQ(ReadBytes(Path("dst")), (Bytes{0xEE, 0xEE, 1, 0, 0, 0, 0, 0, 0, 1}));
+}
+
 TEST_F(LoadFileTest, PofResultCodes) {
     struct Case {
         const char* what;

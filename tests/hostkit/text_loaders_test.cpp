@@ -131,6 +131,7 @@ TEST_F(TextLoaderTest, IntelHexResultCodes) {
     const Case cases[] = {
         {":0400100001020304E2\n:00000001FF\n", 0, true},
         {":0400100001020304E3\n", 2, true},                       // checksum off by one
+        {":0400000001020304F3\n:0400100001020304E2\n", 2, true},  // the load goes on after it
         {"\n:0400100001020304E2\n", 3, true},                     // empty line, loading goes on
         {":0400100001020304E2\n:0800200001020304E2\n", 3, true},  // count runs past the line
         {":0800100001020304E2\n", 3, false},

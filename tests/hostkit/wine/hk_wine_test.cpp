@@ -300,7 +300,7 @@ int wmain() {
     Check(ReadFileBytes(L"5TMP1")[4] == 0xC4, "masked serial byte");
     Bytes prj2(0x300, 0);
     prj2[40] = 1;
-    prj2[40 + 40] = 0x100;
+    prj2[40 + 40] = 0x00;
     prj2[40 + 41] = 0x01;   // BufSize 0x100
     prj2[40 + 105] = 0x02;  // BufOffset 0x200
     WriteFileBytes(L"p2.prj", prj2);
