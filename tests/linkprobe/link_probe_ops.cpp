@@ -1,6 +1,8 @@
 // Operation table of the link probe: a powered target cycle long enough for an over-current to
-// strike, and data blocks each way. The block length is ParamWords[0].
+// strike, data blocks each way (the block length is ParamWords[0]), and texts too long for a
+// record.
 #include <cstdio>
+#include <cstring>
 
 #include "framework/framework.h"
 
@@ -50,8 +52,17 @@ void DataOut() {
     PutBuf(ParamWords[0]);
 }
 
+// A text longer than a record holds, and a record whose text fills all 40 bytes.
+void Texts() {
+    SendText("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghij");
+    MsgRecord full = MakeMsg(kMsgText, 0, "");
+    std::memset(full.Text, 'B', sizeof full.Text);
+    SendMsg(full);
+}
+
 }  // namespace
 
 OpEntry OpTable[] = {
-    {"AUTO", nullptr}, {"Power", Power}, {"DataIn", DataIn}, {"DataOut", DataOut}, {"$", nullptr},
+    {"AUTO", nullptr},    {"Power", Power}, {"DataIn", DataIn},
+    {"DataOut", DataOut}, {"Texts", Texts}, {"$", nullptr},
 };

@@ -1,0 +1,142 @@
+// pchost, the PC's command-line tool, against the link probe as real processes: over the USB
+// nodes and as the LAN server, it feeds and saves data blocks and prints each record as a line;
+// a text too long for a record arrives cut to 39 characters with byte 47 zero.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board_run.h"
+
+namespace {
+
+using boardrun::Sandbox;
+
+constexpr int kDataIn = 2, kDataOut = 3, kTexts = 4;
+constexpr size_t kBlock = 70000;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+std::string Pattern(size_t n, int step) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * step + 1);
+    return bytes;
+}
+
+struct Transport {
+    const char* name;
+    const char* tag;         // the probe's work mode
+    const char* lanAddress;  // the server pchost plays, or nullptr for USB
+};
+
+class Pchost : public ::testing::TestWithParam<Transport> {
+  protected:
+    Pchost()
+        : box_(GetParam().lanAddress ? std::string("settings.sip = ") + GetParam().lanAddress +
+                                           "\nsettings.spt = 2620\n"
+                                     : "") {
+        box_.Boot();
+        box_.WriteParams(0, 0, 0, static_cast<int32_t>(kBlock));
+    }
+
+    // pchost with the actions, then the probe's operation; pchost's lines and the probe's status.
+    std::vector<std::string> Exchange(int op, std::vector<std::string> actions, int* status) {
+        std::vector<std::string> args{"pchost"};
+        if (GetParam().lanAddress) {
+            args.insert(args.end(), {"lan", std::string(GetParam().lanAddress) + ":2620"});
+        } else {
+            args.insert(args.end(), {"usb", box_.Root()});
+        }
+        args.insert(args.end(), actions.begin(), actions.end());
+        auto host = boardrun::Start(box_, PCHOST, args);
+        if (GetParam().lanAddress)
+            for (int i = 0; i < 2000 && host.Output().find("listening") == std::string::npos; ++i)
+                usleep(1000);
+        auto probe =
+            boardrun::Start(box_, LINK_PROBE, {"algo", "prj", std::to_string(op), GetParam().tag});
+        *status = probe.Wait();
+        EXPECT_EQ(host.Wait(), 0) << host.Output() << probe.Output();
+        auto lines = Lines(host.Output());
+        if (GetParam().lanAddress) {
+            EXPECT_EQ(lines.at(0), std::string("listening on ") + GetParam().lanAddress + ":2620");
+            EXPECT_EQ(lines.at(1), "board connected");
+            lines.erase(lines.begin(), lines.begin() + 2);
+        }
+        return lines;
+    }
+
+    Sandbox box_;
+};
+
+TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
+    const std::string in = Pattern(kBlock, 7), out = Pattern(kBlock, 7);
+    box_.Write("/.board/in.bin", in);
+    uint32_t sum = 0;
+    for (unsigned char c : in) sum += c;
+    char sumText[40];
+    snprintf(sumText, sizeof sumText, "GOT %zu SUM %08X", kBlock, sum);
+
+    int status = 0;
+    auto lines = Exchange(kDataIn, {"feed=" + box_.Path("/.board/in.bin"), "until=128"}, &status);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "130 operation started 1 \"2\"",
+                         "131 data address 0 \"0\"",
+                         "132 data wanted 70000 \"\"",
+                         "sent 70000 bytes",
+                         std::string("139 text 0 \"") + sumText + "\"",
+                         "128 done 2 (operation finished) \"2\"",
+                     }));
+
+    lines = Exchange(kDataOut, {"save=" + box_.Path("/.board/out.bin"), "until=128"}, &status);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "130 operation started 1 \"3\"",
+                         "131 data address 0 \"0\"",
+                         "133 data follows 70000 \"\"",
+                         "data 70000 bytes",
+                         "128 done 2 (operation finished) \"3\"",
+                     }));
+    EXPECT_EQ(box_.Read("/.board/out.bin"), out);
+}
+
+TEST_P(Pchost, TextsAreCutTo39CharactersWithByte47Zero) {
+    int status = 0;
+    auto lines = Exchange(kTexts, {"until=128"}, &status);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "130 operation started 1 \"4\"",
+                         "139 text 0 \"0123456789abcdefghijklmnopqrstuvwxyzABC\"",
+                         "139 text 0 \"" + std::string(39, 'B') + "\"",
+                         "128 done 2 (operation finished) \"4\"",
+                     }));
+}
+
+TEST_P(Pchost, WaitsAreBounded) {
+    // No program: the wait for a record runs out and says so.
+    std::vector<std::string> args{"pchost"};
+    if (GetParam().lanAddress)
+        args.insert(args.end(), {"lan", std::string(GetParam().lanAddress) + ":2620"});
+    else
+        args.insert(args.end(), {"usb", box_.Root()});
+    args.push_back("until=128,200");
+    auto host = boardrun::Start(box_, PCHOST, args);
+    EXPECT_EQ(host.Wait(15000), 2);
+    EXPECT_NE(host.Output().find(GetParam().lanAddress ? "no board connected"
+                                                       : "no record 128 within 200 ms"),
+              std::string::npos)
+        << host.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, Pchost,
+                         ::testing::Values(Transport{"Usb", "_m1_", nullptr},
+                                           Transport{"Lan", "_m4_", "127.0.4.20"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
