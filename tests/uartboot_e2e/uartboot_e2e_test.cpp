@@ -119,15 +119,24 @@ TEST(Mcu32UartBoot, ReadReturnsDataAreaThenUserAreaAtTheirBufferAddresses) {
     EXPECT_EQ(r.readBack, both);
     EXPECT_TRUE(r.Has("131/0/100000"));
     EXPECT_TRUE(r.Has("131/0/ffe000"));
+    // The chip asked for no ID code, and it was fetched all the same.
+    EXPECT_TRUE(r.Has("131/0/40"));
+    EXPECT_TRUE(r.Has("132/16/"));
 }
 
+// The chip wants the buffer's 11 22 33 44 ... as 44 33 22 11 ...; a project that names fewer
+// than 16 ID-code bytes still has 16 fetched, not stale buffer bytes sent.
 TEST(Mcu32UartBoot, IdCodeGoesOutAsFourBigEndianWords) {
-    // The chip wants the buffer's 11 22 33 44 ... as 44 33 22 11 ...
-    Job job("target.idcode = 4433221188776655CCBBAA9901F0EEDD\n");
-    const RunResult r = job.Run("2");
-    ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
-    EXPECT_EQ(job.Counts().idCodeFrames, 1u);
-    EXPECT_EQ(job.User(), job.pc.user);
+    for (const uint8_t count : {16, 4}) {
+        SCOPED_TRACE(count);
+        Job job("target.idcode = 4433221188776655CCBBAA9901F0EEDD\n");
+        job.param.ParamBytes[0] = count;
+        const RunResult r = job.Run("2");
+        ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
+        EXPECT_TRUE(r.Has("132/16/"));
+        EXPECT_EQ(job.Counts().idCodeFrames, 1u);
+        EXPECT_EQ(job.User(), job.pc.user);
+    }
 }
 
 struct Failure {
