@@ -1,7 +1,10 @@
 // mcu32_uartboot run as the control program starts it, on the simulated board with the
 // boot-loader model in the socket: the test plays the PC and looks at the chip's flash files,
 // the records and the FailInfo line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +13,8 @@
 #include <string>
 
 #include "algo_run.h"
+#include "framework/regs.h"
+#include "platform.h"
 
 namespace {
 
@@ -83,6 +88,22 @@ struct Job {
     PcBuffer pc;
 };
 
+// The interrupt controller's mask register as the board holds it after a run.
+uint32_t IntMask(const Board& board) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("BOARD_SIM_ROOT", board.Root().c_str(), 1);
+        const int fd = plat::Open("/dev/mem", O_RDWR | O_SYNC);
+        const plat::RegWindow w = plat::MapWindow(fd, regs::PHYS_INTCTL, regs::WINDOW_SIZE);
+        const uint32_t mask = w.Read32(regs::INTMSK);
+        _exit((mask & regs::INTMSK_TIMER4 ? 1 : 0) | (mask & regs::INTMSK_EINT8_23 ? 2 : 0));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const int bits = WIFEXITED(status) ? WEXITSTATUS(status) : 0xFF;
+    return (bits & 1 ? regs::INTMSK_TIMER4 : 0) | (bits & 2 ? regs::INTMSK_EINT8_23 : 0);
+}
+
 std::string Text(const RunResult& r) {
     std::string all;
     for (const auto& rec : r.records) all += rec + "\n";
@@ -105,6 +126,7 @@ TEST(Mcu32UartBoot, AutoErasesBlankChecksThenProgramsAndVerifies) {
     EXPECT_EQ(s.programFrames, (kUserBytes + kDataBytes) / 256 + 1);
     EXPECT_EQ(s.readFrames, 4u) << "Verify reads block by block";
     EXPECT_TRUE(r.Has("139/0/baudrate = 156250")) << Text(r);
+    EXPECT_EQ(IntMask(job.board), 0u) << "unmasked once each reply is in";
     EXPECT_TRUE(r.Has("145/100/"));
 }
 
@@ -182,6 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"LayoutNotTheProjects", "target.user = FFFFE000,1000,1\n", "2",
                 "2:000008-0005-0000\n", "Area size error 1000 800"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A chip that never answers fails inside the sync exchange, which leaves the timer interrupt
+// masked for the control program's reset.
+TEST(Mcu32UartBoot, SilentChipLeavesTheExchangeMasked) {
+    Job job("target.fault = silent\n");
+    EXPECT_EQ(job.Run("5").status, 1);
+    EXPECT_EQ(IntMask(job.board), regs::INTMSK_TIMER4);
+}
 
 TEST(Mcu32UartBoot, WrongIdCodeIsSentThreeTimes) {
     Job job("target.idcode = 00112233445566778899AABBCCDDEEFF\n");
