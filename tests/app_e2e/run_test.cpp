@@ -80,6 +80,7 @@ struct EndCase {
     int index;
     std::vector<Expect> replies;
     const char* console;
+    const char* shown;  // the result line on the LCD
 };
 
 class ChildEnd : public RemoteRun, public ::testing::WithParamInterface<EndCase> {};
@@ -90,25 +91,44 @@ TEST_P(ChildEnd, IsDecodedAndAnswered) {
     board.ExpectRecords(GetParam().replies);
     EXPECT_EQ(board.Next(300).Code, -1);
     EXPECT_TRUE(board.WaitConsole(GetParam().console)) << board.Console();
+    const std::string shown = GetParam().shown;
+    EXPECT_EQ(board.LcdLine(2, shown), shown);
+    const bool ok = shown.find(" OK") != std::string::npos;
+    EXPECT_EQ(board.Peer().Leds(), (std::array<int, 3>{0, ok ? 0 : 1, ok ? 1 : 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, ChildEnd,
-    ::testing::Values(
-        EndCase{"setup_failure",
-                "exit 255",
-                1,
-                {{129, 1, "1:ALGO SETUP FAIL"}},
-                "#D:alg exit status 255\n"},
-        EndCase{"bad_operation",
-                "exit 254",
-                2,
-                {{129, 1, "2:BAD OPERATION"}},
-                "#D:alg exit status 254\n"},
-        EndCase{"segfault", "kill -SEGV $$", 1, {{129, 2}}, "algo sys error,wtermsig :11\n"},
-        EndCase{"auto_success", "exit 5", 0, {{128, 2, "0"}}, "#D:alg exit 0 ok\n"},
-        EndCase{"other_status_is_success", "exit 3", 0, {{128, 2, "0"}}, "#D:alg exit 0 ok\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Statuses, ChildEnd,
+                         ::testing::Values(EndCase{"setup_failure",
+                                                   "exit 255",
+                                                   1,
+                                                   {{129, 1, "1:ALGO SETUP FAIL"}},
+                                                   "#D:alg exit status 255\n",
+                                                   "FIRST         FAIL  "},
+                                           EndCase{"bad_operation",
+                                                   "exit 254",
+                                                   2,
+                                                   {{129, 1, "2:BAD OPERATION"}},
+                                                   "#D:alg exit status 254\n",
+                                                   "SECOND        FAIL  "},
+                                           EndCase{"segfault",
+                                                   "kill -SEGV $$",
+                                                   1,
+                                                   {{129, 2}},
+                                                   "algo sys error,wtermsig :11\n",
+                                                   "FIRST         FAIL  "},
+                                           EndCase{"auto_success",
+                                                   "exit 5",
+                                                   0,
+                                                   {{128, 2, "0"}},
+                                                   "#D:alg exit 0 ok\n",
+                                                   "AUTO          OK    "},
+                                           EndCase{"other_status_is_success",
+                                                   "exit 3",
+                                                   0,
+                                                   {{128, 2, "0"}},
+                                                   "#D:alg exit 0 ok\n",
+                                                   "AUTO          OK    "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Player programs and other program kinds: the command line the child starts "/tmp/algo" with,
 // and the records of the control program's side of the run.
