@@ -83,7 +83,13 @@ TEST_F(ChecksumTest, HandCases) {
         {"b3", 0x00, 3, 10, 0},
         {"nosuch", 0x01, 0, 2, 0},
         {"b3", 0x10, INT64_MAX - 1, INT64_MAX, 0},
+        // Sums that need more than 32 bits: 17 MiB of 0xFF bytes.
+        {"ff", 0x00, 0, 0x10FFFFF, 0xFFull * 0x1100000},
+        {"ff", 0x10, 0, 0x87FFFF, 0xFFFFull * 0x880000},
+        {"ff", 0x20, 1, 0x87FFFF, 0xFFFFull * 0x87FFFF},
+        {"ff", 0x30, 0, 0x10FFFFF, 0x1ull * 0xFF * (0x1100000 / 8)},
     };
+    MakeBuffer("ff", 0x1100000, 0xFF);
     for (const auto& c : cases) {
         EXPECT_EQ(Sum(WPath(c.file), c.mode, c.start, c.end), c.want)
             << c.file << " mode " << std::hex << c.mode << " " << c.start << ".." << c.end;
