@@ -159,6 +159,18 @@ TEST(BootLoader, InjectedFaults) {
         Rig rig(c);
         EXPECT_EQ(rig.Send(Bytes(20, 0x00)), Bytes{});
     }
+    {
+        Config c;
+        c.selectMute = true;
+        c.readRefused = true;
+        Rig rig(c);
+        rig.Connect();
+        EXPECT_EQ(rig.Send({0x43}), Bytes{});
+        EXPECT_EQ(rig.Send({0x48}), Bytes{0x06})
+            << "only the programming selection goes unanswered";
+        EXPECT_EQ(rig.Send(Framed({0x52, 0x09, 0x01, 0, 0x10, 0, 0, 0, 0, 0, 4})),
+                  (Bytes{0xD2, 0x99}));
+    }
 }
 
 }  // namespace
