@@ -201,4 +201,28 @@ TEST(LanLink, NoServerEndsTheJobAfterTenTries) {
     EXPECT_EQ(box.Read("/tmp/failinfo"), "0:000000-5953-4554\n");
 }
 
+// A server address in the settings file that is no address: a clear line and a failed job,
+// never a crash. The last case fills the whole 16-byte field, with no terminator in the file.
+TEST(LanLink, MalformedServerAddressIsAClearError) {
+    constexpr size_t kServerField = 44, kFieldSize = 16;
+    const std::string unterminated(kFieldSize, '7');
+    for (const std::string& address :
+         {std::string("127.0.4.300"), std::string("server"), unterminated}) {
+        Sandbox box("settings.sip = " + address + "\nsettings.spt = 2000\n");
+        std::string settings = box.Read("/tmp/isp/sys/syssetting");
+        std::string field = address.substr(0, kFieldSize);
+        field.resize(kFieldSize, '\0');
+        settings.replace(kServerField, kFieldSize, field);
+        box.Write("/tmp/isp/sys/syssetting", settings);
+        box.Boot();
+        box.WriteParams(0, 0, 0, 16);
+        auto run = StartProbe(box, kDataIn, "_m4_");
+        EXPECT_EQ(run.Wait(), 1) << address << run.Output();
+        const std::string shown = address.substr(0, 15);
+        EXPECT_NE(run.Output().find("#E:bad server address \"" + shown + "\"\n"), std::string::npos)
+            << run.Output();
+        EXPECT_EQ(run.Output().find("Connecting"), std::string::npos) << run.Output();
+    }
+}
+
 }  // namespace
