@@ -116,6 +116,9 @@ TEST_P(ModeChoice, UsbCommandOneChoosesTheModeAndItsBanner) {
     }
     EXPECT_EQ(board.Console().find("par invalid"), std::string::npos)
         << "command 2 before the choice must be dropped";
+    ASSERT_TRUE(board.WaitConsole("#D:initmsgs\n"));
+    // The opening records go out in mode 1 only; the DLL modes build and drop them.
+    EXPECT_EQ(board.Next(300).Code, GetParam().p1 == 1 ? 128 : -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
