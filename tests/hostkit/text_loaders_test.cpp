@@ -141,6 +141,8 @@ TEST_F(TextLoaderTest, IntelHexResultCodes) {
         {":04001000010203G4E2\n", 3, false},                    // not a hex digit
         {":0400100001020304E3\n\n", 3, true},                   // the last error met counts
         {":00000001FF\n:0400100001020304E2\n", 0, false},       // nothing after the end record
+        {"\x1A:0400100001020304E2\n", 0, false},                // 0x1A ends the text
+        {":04001000\r01020304E2\r\n", 0, true},                 // carriage returns are dropped
         {":0400100001020304E2\n:04000003000000F0F9\n:00000005FB\n", 0, true},
     };
     for (const auto& c : cases) {
@@ -217,7 +219,8 @@ TEST_F(TextLoaderTest, SRecordResultCodes) {
         {good + "S1020020DD\n" + second, 3, false},      // count too small for address and sum
         {good + "S1090020112233\n" + second, 3, false},  // count runs past the line
         {good + "S1050020112GA7\n" + second, 3, false},
-        {good + "S100\n" + second, 0, true},  // count 0 is skipped
+        {good + "S100\n" + second, 0, true},      // count 0 is skipped
+        {good + "\x1Axyz\n" + second, 0, false},  // 0x1A ends the text
     };
     for (const auto& c : cases) {
         WriteText(Path("in.srec"), c.text);
