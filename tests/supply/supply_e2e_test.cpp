@@ -39,8 +39,12 @@ TEST(OverCurrent, TheHandlerEndsTheJobWithEverythingOff) {
     pcpeer::Peer pc(box.Root());
     auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m1_"});
     std::vector<std::pair<int, int>> records;
-    while (auto rec = pc.ReceiveRecord(3000)) records.emplace_back(rec->Code, rec->Value);
+    while (auto rec = pc.ReceiveRecord(3000)) {
+        records.emplace_back(rec->Code, rec->Value);
+        if (rec->Code == 129) break;
+    }
     EXPECT_EQ(run.Wait(), 1) << run.Output();
+    EXPECT_FALSE(pc.ReceiveRecord(50)) << "nothing after the error";
     EXPECT_EQ(records, (std::vector<std::pair<int, int>>{{130, 1}, {129, 17}}));
     EXPECT_EQ(box.Read("/tmp/failinfo"), "1:000000-0000-0000\n");
     const std::string out = run.Output();
@@ -60,6 +64,26 @@ TEST(OverCurrent, TheHandlerEndsTheJobWithEverythingOff) {
     EXPECT_EQ(all[all.size() - 3].substr(0, 7), "ch0 off");
     EXPECT_EQ(all[all.size() - 2].substr(0, 7), "ch2 off");
     EXPECT_EQ(all[all.size() - 1].substr(0, 7), "ch1 off");
+}
+
+// In the LAN mode the error record goes to the server on the program's own connection.
+TEST(OverCurrent, TheLanServerGetsTheError) {
+    Sandbox box(
+        "fault.overcurrent.after_us = 3000\nsettings.sip = 127.0.4.30\nsettings.spt = 2630\n");
+    box.Boot();
+    box.WriteParams(50, 33, 25);
+    auto host = boardrun::Start(box, PCHOST, {"pchost", "lan", "127.0.4.30:2630", "until=129"});
+    for (int i = 0; i < 2000 && host.Output().find("listening") == std::string::npos; ++i)
+        usleep(1000);
+    auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m4_"});
+    EXPECT_EQ(run.Wait(), 1) << run.Output();
+    EXPECT_EQ(host.Wait(), 0) << host.Output();
+    EXPECT_EQ(Lines(host.Output()),
+              (std::vector<std::string>{"listening on 127.0.4.30:2630", "board connected",
+                                        "130 operation started 1 \"1\"",
+                                        "129 error 17 (over-current) \"\""}));
+    EXPECT_EQ(box.Read("/tmp/failinfo"), "1:000000-0000-0000\n");
+    for (int ch = 0; ch < 3; ++ch) EXPECT_FALSE(pcpeer::Peer(box.Root()).Supply(ch).on) << ch;
 }
 
 TEST(OverCurrent, NoFaultNoSignal) {
