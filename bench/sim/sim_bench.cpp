@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,7 +116,11 @@ void UsbDatTransfer(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kProject));
 }
-BENCHMARK(UsbDatTransfer)->Arg(64 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(UsbDatTransfer)
+    ->Arg(64 << 10)
+    ->Arg(2 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void PipeTransfer(benchmark::State& state) {
     const size_t block = static_cast<size_t>(state.range(0));
@@ -147,15 +152,36 @@ void PipeTransfer(benchmark::State& state) {
 }
 BENCHMARK(PipeTransfer)->Arg(64 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Keeps the register access rate of the plain read-modify-write run for the verdict.
+class RateReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("accesses/s");
+            if (it != run.counters.end() && run.benchmark_name() == "GpioReadModifyWrite")
+                accessRate = it->second;
+        }
+    }
+    double accessRate = 0;
+};
+
+constexpr double kAccessTarget = 50e6;
+
 }  // namespace
 
+// Exits 1 when the GPIO read-modify-write run was measured below the target rate.
 int main(int argc, char** argv) {
     std::string root = (std::filesystem::temp_directory_path() / "simbench-XXXXXX").string();
     if (!mkdtemp(root.data())) return 1;
     setenv("BOARD_SIM_ROOT", root.c_str(), 1);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
-    return 0;
+    if (reporter.accessRate == 0) return 0;  // not among the benchmarks run
+    std::printf("GPIO register accesses %.1f M/s (at least %.0f M/s wanted)\n",
+                reporter.accessRate / 1e6, kAccessTarget / 1e6);
+    return reporter.accessRate >= kAccessTarget ? 0 : 1;
 }
