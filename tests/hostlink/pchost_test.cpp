@@ -3,6 +3,7 @@
 // a text too long for a record arrives cut to 39 characters with byte 47 zero.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,31 +32,41 @@ std::string Pattern(size_t n, int step) {
 
 struct Transport {
     const char* name;
-    const char* tag;         // the probe's work mode
-    const char* lanAddress;  // the server pchost plays, or nullptr for USB
+    const char* tag;  // the probe's work mode
+    bool lan;         // pchost as the LAN server, else on the USB nodes
 };
+
+void PrintTo(const Transport& t, std::ostream* os) {
+    *os << t.name;
+}
+
+// Each test its own server address, so that the tests run in parallel.
+std::string ServerAddress() {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const char* const tests[] = {"FeedsAndSaves", "TextsAreCut", "WaitsAreBounded"};
+    int octet = 20;
+    for (const char* name : tests) {
+        if (test.rfind(name, 0) == 0) break;
+        ++octet;
+    }
+    return "127.0.4." + std::to_string(octet);
+}
 
 class Pchost : public ::testing::TestWithParam<Transport> {
   protected:
     Pchost()
-        : box_(GetParam().lanAddress ? std::string("settings.sip = ") + GetParam().lanAddress +
-                                           "\nsettings.spt = 2620\n"
-                                     : "") {
+        : lanAddress_(GetParam().lan ? ServerAddress() : ""),
+          box_(GetParam().lan ? "settings.sip = " + lanAddress_ + "\nsettings.spt = 2620\n" : "") {
         box_.Boot();
         box_.WriteParams(0, 0, 0, static_cast<int32_t>(kBlock));
     }
 
     // pchost with the actions, then the probe's operation; pchost's lines and the probe's status.
     std::vector<std::string> Exchange(int op, std::vector<std::string> actions, int* status) {
-        std::vector<std::string> args{"pchost"};
-        if (GetParam().lanAddress) {
-            args.insert(args.end(), {"lan", std::string(GetParam().lanAddress) + ":2620"});
-        } else {
-            args.insert(args.end(), {"usb", box_.Root()});
-        }
+        std::vector<std::string> args = Link();
         args.insert(args.end(), actions.begin(), actions.end());
         auto host = boardrun::Start(box_, PCHOST, args);
-        if (GetParam().lanAddress)
+        if (GetParam().lan)
             for (int i = 0; i < 2000 && host.Output().find("listening") == std::string::npos; ++i)
                 usleep(1000);
         auto probe =
@@ -63,14 +74,21 @@ class Pchost : public ::testing::TestWithParam<Transport> {
         *status = probe.Wait();
         EXPECT_EQ(host.Wait(), 0) << host.Output() << probe.Output();
         auto lines = Lines(host.Output());
-        if (GetParam().lanAddress) {
-            EXPECT_EQ(lines.at(0), std::string("listening on ") + GetParam().lanAddress + ":2620");
+        if (GetParam().lan) {
+            EXPECT_EQ(lines.at(0), "listening on " + lanAddress_ + ":2620");
             EXPECT_EQ(lines.at(1), "board connected");
             lines.erase(lines.begin(), lines.begin() + 2);
         }
         return lines;
     }
 
+    // pchost's first arguments.
+    std::vector<std::string> Link() const {
+        if (GetParam().lan) return {"pchost", "lan", lanAddress_ + ":2620"};
+        return {"pchost", "usb", box_.Root()};
+    }
+
+    std::string lanAddress_;
     Sandbox box_;
 };
 
@@ -120,23 +138,19 @@ TEST_P(Pchost, TextsAreCutTo39CharactersWithByte47Zero) {
 
 TEST_P(Pchost, WaitsAreBounded) {
     // No program: the wait for a record runs out and says so.
-    std::vector<std::string> args{"pchost"};
-    if (GetParam().lanAddress)
-        args.insert(args.end(), {"lan", std::string(GetParam().lanAddress) + ":2620"});
-    else
-        args.insert(args.end(), {"usb", box_.Root()});
+    std::vector<std::string> args = Link();
     args.push_back("until=128,200");
     auto host = boardrun::Start(box_, PCHOST, args);
     EXPECT_EQ(host.Wait(15000), 2);
-    EXPECT_NE(host.Output().find(GetParam().lanAddress ? "no board connected"
-                                                       : "no record 128 within 200 ms"),
-              std::string::npos)
+    EXPECT_NE(
+        host.Output().find(GetParam().lan ? "no board connected" : "no record 128 within 200 ms"),
+        std::string::npos)
         << host.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Pchost,
-                         ::testing::Values(Transport{"Usb", "_m1_", nullptr},
-                                           Transport{"Lan", "_m4_", "127.0.4.20"}),
+                         ::testing::Values(Transport{"Usb", "_m1_", false},
+                                           Transport{"Lan", "_m4_", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
