@@ -51,12 +51,24 @@ std::optional<ProjectBuffers> ReadProject(const sys::Path& path) {
     return project;
 }
 
-std::vector<std::string> ReadLines(const sys::File& file) {
-    std::vector<std::string> lines;
+// The lines of the list. A line longer than the 255 characters a line holds comes back as
+// nothing: a piece of it read as a line of its own would patch bytes it never named.
+std::vector<std::optional<std::string>> ReadLines(const sys::File& file) {
+    constexpr size_t kMostChars = sys::TextReader::kLineBuffer - 1;
+    std::vector<std::optional<std::string>> lines;
     sys::TextReader reader(file);
     char line[sys::TextReader::kLineBuffer];
     size_t length = 0;
-    while (reader.GetLine(line, length)) lines.emplace_back(line, length);
+    bool continued = false;
+    while (reader.GetLine(line, length)) {
+        const bool ended = line[length - 1] == '\n';
+        if (!continued) {
+            lines.emplace_back(std::string(line, length));
+        } else if (length != 1 || !ended) {
+            lines.back().reset();
+        }
+        continued = !ended && length == kMostChars;
+    }
     return lines;
 }
 
@@ -110,8 +122,9 @@ extern "C" HK_API int HK_CALL SNToBuffer(const hk_wchar* list, int32_t index, co
     auto list_file = list_path ? sys::File::Open(*list_path, sys::Access::Read) : std::nullopt;
     if (!list_file) return 1;
 
-    for (const std::string& line : ReadLines(*list_file)) {
-        auto patch = ParseSnLine(line);
+    for (const auto& line : ReadLines(*list_file)) {
+        if (!line) return 1;
+        auto patch = ParseSnLine(*line);
         if (!patch) return 1;
         if (patch->buffer < 0) continue;
         if (buffers) {

@@ -139,6 +139,36 @@ TEST_F(SerialNumberTest, ListLines) {
     EXPECT_EQ(SNToBuffer(nullptr, 0, nullptr), 1);
 }
 
+TEST_F(SerialNumberTest, LineLongerThanALineHoldsIsRefusedWhole) {
+    auto values = [](const char* head, int count) {
+        std::string line = head;
+        for (int i = 0; i < count; ++i) line += " 41";
+        return line;
+    };
+    struct Case {
+        std::string list;
+        int result;
+        size_t written;  // bytes of 0x41 in 0TMP0 from 0x10
+    };
+    const Case cases[] = {
+        {values("0 10", 83) + "\n", 0, 83},         // 253 characters
+        {values("0 10", 83) + "  \n", 0, 83},       // 255 characters with the blanks
+        {values("0 10", 83) + "  ", 0, 83},         // 255 characters and the end of the file
+        {values("0 10", 90) + "\n", 1, 0},          // the rest would read "1 41 41 ..."
+        {values("0 10", 90) + "\n0 0 41\n", 1, 0},  // and nothing after it is applied
+    };
+    for (const auto& c : cases) {
+        MakeBuffer("0TMP0", 0x100, 0xC5);
+        MakeBuffer("0TMP1", 0x100, 0xC5);
+        WriteText(Path("sn.lst"), c.list);
+        EXPECT_EQ(SNToBuffer(WPath("sn.lst").c_str(), 0, nullptr), c.result) << c.list.size();
+        Bytes want(0x100, 0xC5);
+        for (size_t i = 0; i < c.written; ++i) want[0x10 + i] = 0x41;
+        EXPECT_EQ(ReadBytes(Path("0TMP0")), want) << c.list.size();
+        EXPECT_EQ(ReadBytes(Path("0TMP1")), Bytes(0x100, 0xC5)) << c.list.size();
+    }
+}
+
 TEST_F(SerialNumberTest, ProjectTargetsStayInsideTheirBuffers) {
     WriteBytes(Path("p.prj"), Project());
     const Bytes before = Project();
