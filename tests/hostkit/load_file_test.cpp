@@ -63,6 +63,32 @@ TEST_F(LoadFileTest, UnknownFormatTouchesNothing) {
     EXPECT_TRUE(TakeProgress().empty());
 }
 
+TEST_F(LoadFileTest, NullPathsAreErrorsOfEveryExport) {
+    WriteBytes(Path("src"), {1, 2, 3});
+    MakeBuffer("dst", 4, 0xEE);
+    const U16 src = WPath("src"), dst = WPath("dst");
+    for (int format = 0; format <= 5; ++format) {
+        EXPECT_EQ(
+            LoadFile(u"", nullptr, dst.c_str(), format, 0, 0, 0, 0, 0, 0, 0, nullptr, kWindow), 1)
+            << format;
+        EXPECT_EQ(
+            LoadFile(u"", src.c_str(), nullptr, format, 0, 0, 0, 0, 0, 0, 0, nullptr, kWindow), 1)
+            << format;
+    }
+    for (int format = 0; format <= 3; ++format) {
+        const int refused = format == 0 ? -1 : 1;
+        EXPECT_EQ(SaveFile(0, nullptr, WPath("out").c_str(), format, 0, 0, 4, 0, nullptr, kWindow),
+                  refused)
+            << format;
+        EXPECT_EQ(SaveFile(0, dst.c_str(), nullptr, format, 0, 0, 4, 0, nullptr, kWindow), refused)
+            << format;
+    }
+    EXPECT_EQ(Checksum(nullptr, nullptr, 0, 0, 0, 2, 0, 0, 0, 0), 0u);
+    EXPECT_EQ(CalCulateProjectChecksum(nullptr), 1);
+    EXPECT_EQ(ReadBytes(Path("dst")), Bytes(4, 0xEE));
+    TakeProgress();
+}
+
 TEST_F(LoadFileTest, ConverterTurnsTheSourceIntoTheFileLoaded) {
     const std::string converter = HK_TEST_PLUGIN_DIR "/hk_converter_plugin.so";
     const std::string hex = ":0400100001020304E2\n:00000001FF\n";
