@@ -1,6 +1,7 @@
-// pchost, the PC's command-line tool, against the link probe as real processes: over the USB
-// nodes and as the LAN server, it feeds and saves data blocks and prints each record as a line;
-// a text too long for a record arrives cut to 39 characters with byte 47 zero.
+// pchost, the PC's command-line tool, against the link probe and the control program as real
+// processes: over the USB nodes and as the LAN server it feeds and saves data blocks and prints
+// each record as a line; a text too long for a record arrives cut to 39 characters with byte 47
+// zero; its command chooses the control program's remote mode.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -146,6 +147,25 @@ TEST_P(Pchost, WaitsAreBounded) {
         host.Output().find(GetParam().lan ? "no board connected" : "no record 128 within 200 ms"),
         std::string::npos)
         << host.Output();
+}
+
+// pchost's command reaches the control program, which chooses remote mode and answers.
+TEST(PchostCommands, RemoteModeOnTheControlProgram) {
+    Sandbox box("settings.cip = 10.1.2.3\nsettings.sip = 10.1.2.9\n");
+    auto app = boardrun::Start(box, APP, {"app"});
+    auto host =
+        boardrun::Start(box, PCHOST, {"pchost", "usb", box.Root(), "cmd=1,1,1", "quiet=500"});
+    EXPECT_EQ(host.Wait(), 0) << host.Output();
+    EXPECT_EQ(Lines(host.Output()), (std::vector<std::string>{
+                                        "sent command 1 1 1",
+                                        "128 done 5 (identity) \"250101T1000123:1\"",
+                                        "128 done 13 (card present) \"\"",
+                                        "138 text info 0 \"1.00;sim\"",
+                                        "139 text 0 \"HardVer:A\"",
+                                        "138 text info 2 \"10.1.2.3\"",
+                                        "138 text info 3 \"10.1.2.9\"",
+                                    }));
+    EXPECT_EQ(app.Wait(0), -2) << "still serving";
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Pchost,
