@@ -149,23 +149,47 @@ TEST_P(Pchost, WaitsAreBounded) {
         << host.Output();
 }
 
-// pchost's command reaches the control program, which chooses remote mode and answers.
-TEST(PchostCommands, RemoteModeOnTheControlProgram) {
-    Sandbox box("settings.cip = 10.1.2.3\nsettings.sip = 10.1.2.9\n");
-    auto app = boardrun::Start(box, APP, {"app"});
-    auto host =
-        boardrun::Start(box, PCHOST, {"pchost", "usb", box.Root(), "cmd=1,1,1", "quiet=500"});
-    EXPECT_EQ(host.Wait(), 0) << host.Output();
-    EXPECT_EQ(Lines(host.Output()), (std::vector<std::string>{
-                                        "sent command 1 1 1",
-                                        "128 done 5 (identity) \"250101T1000123:1\"",
-                                        "128 done 13 (card present) \"\"",
-                                        "138 text info 0 \"1.00;sim\"",
-                                        "139 text 0 \"HardVer:A\"",
-                                        "138 text info 2 \"10.1.2.3\"",
-                                        "138 text info 3 \"10.1.2.9\"",
-                                    }));
-    EXPECT_EQ(app.Wait(0), -2) << "still serving";
+// pchost's command reaches the control program, which chooses its mode and answers: remote
+// mode over USB, and LAN mode 5 with pchost as the server the LAN board connects to.
+TEST(PchostCommands, TheControlProgramChoosesItsModeAndAnswers) {
+    const struct {
+        const char* description;
+        std::vector<std::string> link;
+        const char* command;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"settings.cip = 10.1.2.3\nsettings.sip = 10.1.2.9\n",
+         {"usb"},
+         "cmd=1,1,1",
+         {"sent command 1 1 1", "128 done 5 (identity) \"250101T1000123:1\"",
+          "128 done 13 (card present) \"\"", "138 text info 0 \"1.00;sim\"",
+          "139 text 0 \"HardVer:A\"", "138 text info 2 \"10.1.2.3\"",
+          "138 text info 3 \"10.1.2.9\""}},
+        {"board.hwversion = 2\nsettings.cip = 127.0.4.41\nsettings.sip = 127.0.4.40\n"
+         "settings.spt = 2640\nlan.reachable = 127.0.4.40\n",
+         {"lan", "127.0.4.40:2640"},
+         "cmd=1,5,7",
+         {"listening on 127.0.4.40:2640", "board connected", "sent command 1 5 7",
+          "128 done 5 (identity) \"250101T1000123:1\"", "128 done 13 (card present) \"\"",
+          "138 text info 0 \"1.00;sim\"", "138 text info 2 \"127.0.4.41\"",
+          "138 text info 3 \"127.0.4.40\""}},
+    };
+    for (const auto& c : cases) {
+        Sandbox box(c.description);
+        std::vector<std::string> args{"pchost"};
+        args.insert(args.end(), c.link.begin(), c.link.end());
+        if (c.link[0] == "usb") args.push_back(box.Root());
+        args.insert(args.end(), {c.command, "quiet=500"});
+        auto host = boardrun::Start(box, PCHOST, args);
+        for (int i = 0;
+             i < 2000 && c.link[0] == "lan" && host.Output().find("listening") == std::string::npos;
+             ++i)
+            usleep(1000);
+        auto app = boardrun::Start(box, APP, {"app"});
+        EXPECT_EQ(host.Wait(), 0) << host.Output();
+        EXPECT_EQ(Lines(host.Output()), c.lines) << app.Output();
+        EXPECT_EQ(app.Wait(0), -2) << "still serving";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Pchost,
