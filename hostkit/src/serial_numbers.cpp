@@ -1,4 +1,5 @@
 // SNToBuffer: applies the serial-number list file to the buffer files or to a project file.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -72,14 +73,17 @@ std::vector<std::optional<std::string>> ReadLines(const sys::File& file) {
     return lines;
 }
 
-std::vector<uint8_t> ReadWhole(const std::string& path) {
-    std::vector<uint8_t> data;
-    auto name = sys::Path::FromNarrow(path.c_str());
-    auto file = name ? sys::File::Open(*name, sys::Access::Read) : std::nullopt;
-    if (!file) return data;
-    data.resize(static_cast<size_t>(file->Size().value_or(0)));
-    data.resize(file->ReadAt(0, data.data(), data.size()));
-    return data;
+// Copies count bytes of from, from its start, to position at of to, a block at a time.
+bool CopyInto(const sys::File& from, sys::File& to, uint64_t at, uint64_t count) {
+    std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(count, 1 << 20)));
+    for (uint64_t done = 0; done < count;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), count - done));
+        if (from.ReadAt(done, block.data(), n) != n || !to.WriteAt(at + done, block.data(), n)) {
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 // Applies one patch; false when the target cannot be opened or the patch would leave its buffer.
@@ -89,13 +93,19 @@ bool Apply(const SnPatch& patch, const sys::Path& target, Extent extent) {
     auto file_size = file->Size();
     if (!file_size) return false;
     if (extent.size == UINT64_MAX) extent.size = *file_size;
-    const std::vector<uint8_t> data =
-        patch.is_file ? ReadWhole(patch.path) : std::vector<uint8_t>();
-    const uint64_t count = patch.is_file ? data.size() : patch.values.size();
+    // A file line's content is measured before any of it is read; one that cannot be opened
+    // copies nothing.
+    std::optional<sys::File> source;
+    uint64_t count = patch.values.size();
+    if (patch.is_file) {
+        auto name = sys::Path::FromNarrow(patch.path.c_str());
+        if (name) source = sys::File::Open(*name, sys::Access::Read);
+        count = source ? source->Size().value_or(0) : 0;
+    }
     if (patch.address > extent.size || count > extent.size - patch.address) return false;
     const uint64_t at = extent.base + patch.address;
     if (at > *file_size || count > *file_size - at) return false;
-    if (patch.is_file) return file->WriteAt(at, data.data(), data.size());
+    if (patch.is_file) return !source || CopyInto(*source, *file, at, count);
 
     std::vector<uint8_t> bytes(patch.values.size());
     if (file->ReadAt(at, bytes.data(), bytes.size()) != bytes.size()) return false;

@@ -102,6 +102,8 @@ TEST_F(SerialNumberTest, PluginDrivesBufferFilesAndAProject) {
 
 TEST_F(SerialNumberTest, ListLines) {
     WriteBytes(Path("data.bin"), {0xD0, 0xD1, 0xD2});
+    WriteBytes(Path("huge.bin"), {});
+    std::filesystem::resize_file(Path("huge.bin"), uint64_t{1} << 40);
     struct Case {
         std::string list;
         int result;
@@ -121,7 +123,8 @@ TEST_F(SerialNumberTest, ListLines) {
         {"0 -f 5 data.bin\n", 0, with({{5, 0xD0}, {6, 0xD1}, {7, 0xD2}})},
         {"0 -f 6 data.bin\n", 1, with({})},  // would run past the buffer
         {"0 -f 2 nosuch.bin\n", 0, with({})},
-        {"0 7 41 42\n", 1, with({})},  // past the end: nothing, not even byte 7
+        {"0 -f 0 huge.bin\n", 1, with({})},  // measured, not read, before it is refused
+        {"0 7 41 42\n", 1, with({})},        // past the end: nothing, not even byte 7
         {"0 8 41\n", 1, with({})},
         {"0 1 41\n6 0 42\n0 2 43\n", 1, with({{1, 0x41}})},  // buffer digit above 5
         {"0 1 4G\n", 1, with({})},
