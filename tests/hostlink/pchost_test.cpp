@@ -192,6 +192,24 @@ TEST(PchostCommands, TheControlProgramChoosesItsModeAndAnswers) {
     }
 }
 
+// A command text that fills all 20 bytes of the record, with no terminator, is read as its
+// first 19 characters.
+TEST(PchostCommands, AFullCommandTextIsCut) {
+    Sandbox box;
+    auto app = boardrun::Start(box, APP, {"app"});
+    const std::string name(20, 'A');
+    auto host = boardrun::Start(box, PCHOST,
+                                {"pchost", "usb", box.Root(), "cmd=1,1,1", "quiet=300",
+                                 "cmd=7,0,0," + name, "until=129,2000"});
+    EXPECT_EQ(host.Wait(), 0) << host.Output();
+    const auto lines = Lines(host.Output());
+    EXPECT_EQ(lines.back(), "129 error 11 (project missing) \"none\"") << host.Output();
+    EXPECT_NE(app.Output().find("#D:cons select prj:" + name.substr(0, 19) + "\n"),
+              std::string::npos)
+        << app.Output();
+    EXPECT_EQ(app.Wait(0), -2) << "still serving";
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, Pchost,
                          ::testing::Values(Transport{"Usb", "_m1_", false},
                                            Transport{"Lan", "_m4_", true}),
