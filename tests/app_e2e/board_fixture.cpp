@@ -199,12 +199,12 @@ Bytes Script(const std::string& body) {
 
 Bytes ParamBytes(const std::string& opNames, const std::string& autoSeq, int64_t start,
                  int64_t length) {
-    prjbuild::ParamSpec spec;
-    spec.deviceName = "PROBE";
-    spec.description = "test chip";
-    spec.opNames = opNames;
-    spec.autoSeq = autoSeq;
-    ParamBlock p = prjbuild::MakeParam(spec);
+    prjbuild::ParamFields fields;
+    fields.deviceName = "PROBE";
+    fields.description = "test chip";
+    fields.opNames = opNames;
+    fields.autoSeq = autoSeq;
+    ParamBlock p = prjbuild::MakeParam(fields);
     p.AreaStart[0] = start;
     p.AreaLength[0] = length;
     p.AreaEnd[0] = start + length - 1;

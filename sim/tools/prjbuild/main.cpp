@@ -34,7 +34,7 @@ std::pair<size_t, long> SizeAnd(const char* text, long fallback) {
 
 int Run(int argc, char** argv) {
     prjbuild::Project project;
-    prjbuild::ParamSpec spec;
+    prjbuild::ParamFields fields;
     bool rawPar = false;
     std::string out, parOut;
     for (int i = 1; i < argc; ++i) {
@@ -73,21 +73,21 @@ int Run(int argc, char** argv) {
             std::memcpy(&project.param, par.data(), par.size());
             rawPar = true;
         } else if (opt == "--device")
-            spec.deviceName = v;
+            fields.deviceName = v;
         else if (opt == "--desc")
-            spec.description = v;
+            fields.description = v;
         else if (opt == "--ops")
-            spec.opNames = v;
+            fields.opNames = v;
         else if (opt == "--autoseq")
-            spec.autoSeq = v;
+            fields.autoSeq = v;
         else if (opt == "--alg-kind")
-            spec.algKind = uint8_t(Number(v));
+            fields.algKind = uint8_t(Number(v));
         else if (opt == "--fpga-in-remote")
-            spec.fpgaInRemote = uint8_t(Number(v));
+            fields.fpgaInRemote = uint8_t(Number(v));
         else if (opt == "--vcc")
-            spec.vccLevel = uint8_t(Number(v));
+            fields.vccLevel = uint8_t(Number(v));
         else if (opt == "--vpp")
-            spec.vppLevel = uint8_t(Number(v));
+            fields.vppLevel = uint8_t(Number(v));
         else if (opt == "--algo")
             project.algo = prjbuild::ReadFile(v);
         else if (opt == "--fpga0")
@@ -117,7 +117,7 @@ int Run(int argc, char** argv) {
             return 2;
         }
     }
-    if (!rawPar) project.param = prjbuild::MakeParam(spec);
+    if (!rawPar) project.param = prjbuild::MakeParam(fields);
     if (!parOut.empty()) {
         prjbuild::WriteFile(
             parOut, {reinterpret_cast<const uint8_t*>(&project.param), sizeof project.param});

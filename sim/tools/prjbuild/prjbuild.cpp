@@ -24,20 +24,20 @@ void StoreLe32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-ParamBlock MakeParam(const ParamSpec& spec) {
+ParamBlock MakeParam(const ParamFields& fields) {
     ParamBlock p{};
     // The device name may run on into the description, as on the PC side.
     char* names = reinterpret_cast<char*>(&p);
-    CopyText(names, sizeof p.DeviceName + sizeof p.Description, spec.deviceName);
-    if (spec.deviceName.size() < sizeof p.DeviceName)
-        CopyText(p.Description, sizeof p.Description, spec.description);
-    CopyText(p.OpNames, sizeof p.OpNames, spec.opNames);
-    CopyText(p.AutoSeq, sizeof p.AutoSeq, spec.autoSeq);
-    p.AlgKind = spec.algKind;
-    p.FpgaInRemote = spec.fpgaInRemote;
-    p.VccLevel = spec.vccLevel;
-    p.VppLevel = spec.vppLevel;
-    p.OpDelay = spec.opDelay;
+    CopyText(names, sizeof p.DeviceName + sizeof p.Description, fields.deviceName);
+    if (fields.deviceName.size() < sizeof p.DeviceName)
+        CopyText(p.Description, sizeof p.Description, fields.description);
+    CopyText(p.OpNames, sizeof p.OpNames, fields.opNames);
+    CopyText(p.AutoSeq, sizeof p.AutoSeq, fields.autoSeq);
+    p.AlgKind = fields.algKind;
+    p.FpgaInRemote = fields.fpgaInRemote;
+    p.VccLevel = fields.vccLevel;
+    p.VppLevel = fields.vppLevel;
+    p.OpDelay = fields.opDelay;
     return p;
 }
 

@@ -33,7 +33,7 @@ struct Project {
 };
 
 // A parameter block with the fields a test or the demo usually sets.
-struct ParamSpec {
+struct ParamFields {
     std::string deviceName;
     std::string description;
     std::string opNames;  // "ReadId,Program,Read"
@@ -43,7 +43,7 @@ struct ParamSpec {
     uint8_t vccLevel = 33, vppLevel = 0;
     uint8_t opDelay = 0;
 };
-ParamBlock MakeParam(const ParamSpec& spec);
+ParamBlock MakeParam(const ParamFields& fields);
 
 // The 32-bit wrapping sum of the little-endian words of bytes, whole words only.
 uint32_t WordSum(std::span<const uint8_t> bytes);
