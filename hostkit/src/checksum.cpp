@@ -1,5 +1,6 @@
 // Checksum: byte, word and fuse sums over a range of a buffer file, or a checksum plug-in.
 #include "args.h"
+#include "guard.h"
 #include "hostkit/hostkit.h"
 #include "mapped_range.h"
 #include "sum_kernels.h"
@@ -67,22 +68,24 @@ extern "C" HK_API uint64_t HK_CALL Checksum(const char* plugin, const hk_wchar* 
                                             uint32_t mode, uint32_t start_lo, uint32_t start_hi,
                                             uint32_t end_lo, uint32_t end_hi, uint32_t value1,
                                             uint32_t value2, uint32_t value3) {
-    using namespace hk;
-    if (plugin && plugin[0]) {
-        auto path = sys::Path::FromNarrow(plugin);
-        return path ? PluginChecksum(*path, mode, value1, value2, value3) : 0;
-    }
-    const int64_t start = Join64(start_lo, start_hi);
-    const int64_t end = Join64(end_lo, end_hi);
-    if (start < 0 || end < 0 || start > end) return 0;
-    auto path = sys::Path::FromWide(buffer);
-    if (!path) return 0;
-    auto file = sys::File::Open(*path, sys::Access::Read);
-    if (!file) return 0;
-    const uint32_t unit_mode = mode & 0xF0;
-    const uint64_t unit = (unit_mode == 0x10 || unit_mode == 0x20) ? 2 : 1;
-    if (static_cast<uint64_t>(start) > static_cast<uint64_t>(INT64_MAX) / unit) return 0;
-    const uint64_t count = static_cast<uint64_t>(end - start) + 1;
-    return ApplyOption(RangeSum(*file, unit_mode, static_cast<uint64_t>(start) * unit, count),
-                       mode);
+    return hk::Guarded<uint64_t>(uint64_t{0}, [&]() -> uint64_t {
+        using namespace hk;
+        if (plugin && plugin[0]) {
+            auto path = sys::Path::FromNarrow(plugin);
+            return path ? PluginChecksum(*path, mode, value1, value2, value3) : 0;
+        }
+        const int64_t start = Join64(start_lo, start_hi);
+        const int64_t end = Join64(end_lo, end_hi);
+        if (start < 0 || end < 0 || start > end) return 0;
+        auto path = sys::Path::FromWide(buffer);
+        if (!path) return 0;
+        auto file = sys::File::Open(*path, sys::Access::Read);
+        if (!file) return 0;
+        const uint32_t unit_mode = mode & 0xF0;
+        const uint64_t unit = (unit_mode == 0x10 || unit_mode == 0x20) ? 2 : 1;
+        if (static_cast<uint64_t>(start) > static_cast<uint64_t>(INT64_MAX) / unit) return 0;
+        const uint64_t count = static_cast<uint64_t>(end - start) + 1;
+        return ApplyOption(RangeSum(*file, unit_mode, static_cast<uint64_t>(start) * unit, count),
+                           mode);
+    });
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "args.h"
+#include "guard.h"
 #include "hostkit/hostkit.h"
 #include "progress.h"
 #include "win32/platform.h"
@@ -31,39 +32,41 @@ void Fill(uint8_t* data, size_t length, uint32_t unit, uint32_t value) {
 
 extern "C" HK_API int HK_CALL CreateTmpFile(const char* path, uint32_t count_lo, uint32_t count_hi,
                                             uint32_t fill, uint32_t, uint32_t unit, void* window) {
-    using namespace hk;
-    auto name = sys::Path::FromNarrow(path);
-    if (!name) return 1;
-    const int64_t count = Join64(count_lo, count_hi);
-    const uint64_t width = uint64_t{unit} + 1;
-    if (count < 0 || static_cast<uint64_t>(count) > static_cast<uint64_t>(INT64_MAX) / width) {
-        return 1;
-    }
-    auto file = sys::File::Open(*name, sys::Access::Create);
-    if (!file) return 1;
-    const uint64_t size = width * static_cast<uint64_t>(count);
-    auto mapping = sys::Mapping::Create(*file, size, true);
-    file->Close();
-    if (!mapping) return 1;
+    return hk::Guarded<int>(1, [&]() -> int {
+        using namespace hk;
+        auto name = sys::Path::FromNarrow(path);
+        if (!name) return 1;
+        const int64_t count = Join64(count_lo, count_hi);
+        const uint64_t width = uint64_t{unit} + 1;
+        if (count < 0 || static_cast<uint64_t>(count) > static_cast<uint64_t>(INT64_MAX) / width) {
+            return 1;
+        }
+        auto file = sys::File::Open(*name, sys::Access::Create);
+        if (!file) return 1;
+        const uint64_t size = width * static_cast<uint64_t>(count);
+        auto mapping = sys::Mapping::Create(*file, size, true);
+        file->Close();
+        if (!mapping) return 1;
 
-    Progress progress(window);
-    if (unit == 0 || unit == 1 || unit == 3) {
-        const uint64_t step = width * 0x1000000;
-        uint64_t offset = 0;
-        for (; size - offset >= step; offset += step) {
-            progress.Report(offset, size);
-            auto view = sys::View::Map(*mapping, offset, step);
-            if (!view) return 1;
-            Fill(view->data(), view->size(), unit, fill);
-            view->Flush();
+        Progress progress(window);
+        if (unit == 0 || unit == 1 || unit == 3) {
+            const uint64_t step = width * 0x1000000;
+            uint64_t offset = 0;
+            for (; size - offset >= step; offset += step) {
+                progress.Report(offset, size);
+                auto view = sys::View::Map(*mapping, offset, step);
+                if (!view) return 1;
+                Fill(view->data(), view->size(), unit, fill);
+                view->Flush();
+            }
+            if (offset < size) {
+                auto view = sys::View::Map(*mapping, offset, size - offset);
+                if (!view) return 1;
+                Fill(view->data(), view->size(), unit, fill);
+            }
         }
-        if (offset < size) {
-            auto view = sys::View::Map(*mapping, offset, size - offset);
-            if (!view) return 1;
-            Fill(view->data(), view->size(), unit, fill);
-        }
-    }
-    mapping->Close();
-    progress.Finish();
-    return 0;
+        mapping->Close();
+        progress.Finish();
+        return 0;
+    });
 }

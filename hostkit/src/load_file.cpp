@@ -3,6 +3,7 @@
 
 #include "args.h"
 #include "device_record.h"
+#include "guard.h"
 #include "hostkit/hostkit.h"
 #include "jedec_loader.h"
 #include "loaders.h"
@@ -73,42 +74,47 @@ extern "C" HK_API int HK_CALL LoadFile(const hk_wchar* converter, const hk_wchar
                                        uint32_t dest_offset_lo, uint32_t dest_offset_hi,
                                        uint32_t source_start_lo, uint32_t source_start_hi, uint32_t,
                                        uint32_t checksum_flag, void* device_record, void* window) {
-    using namespace hk;
-    if (format < kBinary || format > kTiTxt) return HK_LOAD_UNKNOWN_FORMAT;
-    DeviceRecord record(device_record);
-    const int64_t offset = Join64(dest_offset_lo, dest_offset_hi);
-    const int64_t start = Join64(source_start_lo, source_start_hi);
+    return hk::Guarded<int>(HK_LOAD_CANNOT_OPEN, [&]() -> int {
+        using namespace hk;
+        if (format < kBinary || format > kTiTxt) return HK_LOAD_UNKNOWN_FORMAT;
+        DeviceRecord record(device_record);
+        const int64_t offset = Join64(dest_offset_lo, dest_offset_hi);
+        const int64_t start = Join64(source_start_lo, source_start_hi);
 
-    auto source_path = sys::Path::FromWide(source);
-    if (!source_path) return HK_LOAD_CANNOT_OPEN;
-    if (format == kJedec) return LoadJedecFile(*source_path, destination);
-    auto destination_path = sys::Path::FromWide(destination);
-    if (!destination_path) return HK_LOAD_CANNOT_OPEN;
-    if (format == kPof) {
-        PofLoadResult pof = LoadPofFile(*source_path, *destination_path, record);
-        record.SetLoadSum(pof.sum);
-        return pof.code;
-    }
-
-    Converted converted;
-    auto converter_path = sys::Path::FromWide(converter);
-    if (converter_path && !converter_path->empty()) {
-        if (!converted.Run(*converter_path, source)) return HK_LOAD_CANNOT_OPEN;
-        source_path = converted.path();
-    }
-    switch (format) {
-        case kBinary: {
-            bool sum = (checksum_flag & 0xFF) != 0;
-            BinaryLoadResult binary =
-                LoadBinaryFile(*source_path, *destination_path, lane, offset, start, sum, window);
-            record.SetLoadSum(binary.sum);
-            return binary.code;
+        auto source_path = sys::Path::FromWide(source);
+        if (!source_path) return HK_LOAD_CANNOT_OPEN;
+        if (format == kJedec) return LoadJedecFile(*source_path, destination);
+        auto destination_path = sys::Path::FromWide(destination);
+        if (!destination_path) return HK_LOAD_CANNOT_OPEN;
+        if (format == kPof) {
+            PofLoadResult pof = LoadPofFile(*source_path, *destination_path, record);
+            record.SetLoadSum(pof.sum);
+            return pof.code;
         }
-        case kIntelHex:
-            return LoadIntelHexFile(*source_path, *destination_path, start, offset, record, window);
-        case kSRecord:
-            return LoadSRecordFile(*source_path, *destination_path, start, offset, record, window);
-        default:
-            return LoadTiTxtFile(*source_path, *destination_path, start, offset, record, window);
-    }
+
+        Converted converted;
+        auto converter_path = sys::Path::FromWide(converter);
+        if (converter_path && !converter_path->empty()) {
+            if (!converted.Run(*converter_path, source)) return HK_LOAD_CANNOT_OPEN;
+            source_path = converted.path();
+        }
+        switch (format) {
+            case kBinary: {
+                bool sum = (checksum_flag & 0xFF) != 0;
+                BinaryLoadResult binary = LoadBinaryFile(*source_path, *destination_path, lane,
+                                                         offset, start, sum, window);
+                record.SetLoadSum(binary.sum);
+                return binary.code;
+            }
+            case kIntelHex:
+                return LoadIntelHexFile(*source_path, *destination_path, start, offset, record,
+                                        window);
+            case kSRecord:
+                return LoadSRecordFile(*source_path, *destination_path, start, offset, record,
+                                       window);
+            default:
+                return LoadTiTxtFile(*source_path, *destination_path, start, offset, record,
+                                     window);
+        }
+    });
 }

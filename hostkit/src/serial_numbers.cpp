@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "guard.h"
 #include "hostkit/hostkit.h"
 #include "sn_list.h"
 #include "win32/platform.h"
@@ -120,31 +121,33 @@ bool Apply(const SnPatch& patch, const sys::Path& target, Extent extent) {
 }  // namespace hk
 
 extern "C" HK_API int HK_CALL SNToBuffer(const hk_wchar* list, int32_t index, const char* project) {
-    using namespace hk;
-    std::optional<sys::Path> project_path;
-    std::optional<ProjectBuffers> buffers;
-    if (project) {
-        project_path = sys::Path::FromNarrow(project);
-        buffers = ReadProject(*project_path);
-        if (!buffers) return 1;
-    }
-    auto list_path = sys::Path::FromWide(list);
-    auto list_file = list_path ? sys::File::Open(*list_path, sys::Access::Read) : std::nullopt;
-    if (!list_file) return 1;
-
-    for (const auto& line : ReadLines(*list_file)) {
-        if (!line) return 1;
-        auto patch = ParseSnLine(*line);
-        if (!patch) return 1;
-        if (patch->buffer < 0) continue;
-        if (buffers) {
-            if (patch->buffer >= buffers->count) return 1;
-            if (!Apply(*patch, *project_path, buffers->buffers[patch->buffer])) return 1;
-        } else {
-            char name[32];
-            std::snprintf(name, sizeof name, "%dTMP%d", index, patch->buffer);
-            if (!Apply(*patch, *sys::Path::FromNarrow(name), Extent{0, UINT64_MAX})) return 1;
+    return hk::Guarded<int>(1, [&]() -> int {
+        using namespace hk;
+        std::optional<sys::Path> project_path;
+        std::optional<ProjectBuffers> buffers;
+        if (project) {
+            project_path = sys::Path::FromNarrow(project);
+            buffers = ReadProject(*project_path);
+            if (!buffers) return 1;
         }
-    }
-    return 0;
+        auto list_path = sys::Path::FromWide(list);
+        auto list_file = list_path ? sys::File::Open(*list_path, sys::Access::Read) : std::nullopt;
+        if (!list_file) return 1;
+
+        for (const auto& line : ReadLines(*list_file)) {
+            if (!line) return 1;
+            auto patch = ParseSnLine(*line);
+            if (!patch) return 1;
+            if (patch->buffer < 0) continue;
+            if (buffers) {
+                if (patch->buffer >= buffers->count) return 1;
+                if (!Apply(*patch, *project_path, buffers->buffers[patch->buffer])) return 1;
+            } else {
+                char name[32];
+                std::snprintf(name, sizeof name, "%dTMP%d", index, patch->buffer);
+                if (!Apply(*patch, *sys::Path::FromNarrow(name), Extent{0, UINT64_MAX})) return 1;
+            }
+        }
+        return 0;
+    });
 }

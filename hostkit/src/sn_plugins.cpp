@@ -2,6 +2,7 @@
 // arguments its calling shape (kind 1 or 2) takes, and frees it again.
 #include <cstdint>
 
+#include "guard.h"
 #include "hostkit/hostkit.h"
 #include "win32/platform.h"
 
@@ -16,13 +17,15 @@ using Fn5 = int(HK_CALL*)(u32, u32, u32, u32, u32);
 
 template <typename Fn, typename... Args>
 int CallPlugin(const hk_wchar* plugin, const char* entry, Args... args) {
-    auto path = sys::Path::FromWide(plugin);
-    if (!path) return 1;
-    auto library = sys::Library::Load(*path);
-    if (!library) return 1;
-    auto fn = reinterpret_cast<Fn>(library->Symbol(entry));
-    if (!fn) return 1;
-    return fn(args...);
+    return Guarded<int>(1, [&]() -> int {
+        auto path = sys::Path::FromWide(plugin);
+        if (!path) return 1;
+        auto library = sys::Library::Load(*path);
+        if (!library) return 1;
+        auto fn = reinterpret_cast<Fn>(library->Symbol(entry));
+        if (!fn) return 1;
+        return fn(args...);
+    });
 }
 
 }  // namespace

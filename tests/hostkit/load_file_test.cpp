@@ -1,5 +1,10 @@
 // LoadFile: format dispatch, the converter plug-in, the POF loader and the exact progress of
 // each posting loader.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "support.h"
 
 namespace hktest {
@@ -230,6 +235,36 @@ TEST_F(LoadFileTest, PofTagSevenWideEntries) {
     MakeBuffer("dst", 10, 0xEE);
     EXPECT_EQ(Load(WPath("a.pof"), WPath("dst"), 4, 0, 0, 0, 0, rec.get()), 0);
     EXPECT_EQ(ReadBytes(Path("dst")), (Bytes{0xEE, 0xEE, 1, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+// Runs load with the address space limited to what the process holds now plus room bytes.
+template <typename Load>
+int WithAddressSpaceLimited(rlim_t room, Load&& load) {
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 99;
+    return load();
+}
+
+TEST_F(LoadFileTest, NoMemoryForAPacketIsResultOneNotACrash) {
+    // A name packet that claims 1 GiB of a sparse file, loaded with the address space limited
+    // so that the packet cannot be held: LoadFile returns 1 and the caller's process lives on.
+    Bytes pof = Header();
+    Put16(pof, 2);
+    Put32(pof, 1u << 30);
+    WriteBytes(Path("big.pof"), pof);
+    std::filesystem::resize_file(Path("big.pof"), pof.size() + (1u << 30));
+    MakeBuffer("dst", 8, 0xEE);
+    const U16 src = WPath("big.pof"), dst = WPath("dst");
+    EXPECT_EXIT(_exit(WithAddressSpaceLimited(
+                    256u << 20, [&] { return Load(src, dst, 4, 0, 0, 0, 0, nullptr); })),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(ReadBytes(Path("dst")), Bytes(8, 0xEE));
 }
 
 TEST_F(LoadFileTest, PofResultCodes) {
