@@ -2,7 +2,6 @@
 // kind, player and other program kinds, the FPGA load before a run, the cancel by command and
 // by key, the LCD and LEDs, the after-job reset, the position number, and file-based runs.
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "board_fixture.h"
 #include "board_state.h"
 #include "prjbuild.h"
+#include "sigrok.h"
 
 namespace e2e {
 namespace {
@@ -145,11 +145,11 @@ class ProgramKind : public RemoteRun, public ::testing::WithParamInterface<KindC
 
 TEST_P(ProgramKind, StartsItsCommandLineAndIsAnswered) {
     const KindCase& c = GetParam();
-    prjbuild::ParamSpec spec;
-    spec.opNames = "First,Second";
-    spec.algKind = c.algKind;
-    spec.vccLevel = 27;
-    const ParamBlock p = prjbuild::MakeParam(spec);
+    prjbuild::ParamFields fields;
+    fields.opNames = "First,Second";
+    fields.algKind = c.algKind;
+    fields.vccLevel = 27;
+    const ParamBlock p = prjbuild::MakeParam(fields);
     const auto* raw = reinterpret_cast<const uint8_t*>(&p);
     board.Piece(1, Bytes(raw, raw + sizeof p));
     board.Piece(2, Script(std::string("for a in \"$@\"; do printf '[%s]' \"$a\"; done > "
@@ -209,10 +209,10 @@ TEST_F(RemoteRun, NewFpgaImageIsLoadedBeforeTheNextRunOnlyWhenAsked) {
     constexpr char kEnd[] = "#D:alg exit 0 ok\n";
     size_t runs = 0;
     for (const uint8_t fpgaInRemote : {1, 0}) {
-        prjbuild::ParamSpec spec;
-        spec.opNames = "First";
-        spec.fpgaInRemote = fpgaInRemote;
-        const ParamBlock p = prjbuild::MakeParam(spec);
+        prjbuild::ParamFields fields;
+        fields.opNames = "First";
+        fields.fpgaInRemote = fpgaInRemote;
+        const ParamBlock p = prjbuild::MakeParam(fields);
         const auto* raw = reinterpret_cast<const uint8_t*>(&p);
         board.Piece(1, Bytes(raw, raw + sizeof p));
         board.Piece(2, Script("exit 5"));
@@ -348,14 +348,8 @@ TEST(Position, RunsShiftTheirPositionNumberOut) {
     for (const auto& entry : std::filesystem::directory_iterator(board.Host("/tmp")))
         if (entry.path().extension() == ".vcd") traces.push_back(entry.path());
     ASSERT_EQ(traces.size(), 1u) << "only the control program drives the lines";
-    const std::string command = "sigrok-cli -I vcd -i " + traces[0].string() +
-                                " -P spi:clk=GPE14:mosi=GPE15:cpol=0:cpha=0 -A spi=mosi-data 2>&1";
-    std::string decoded;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) decoded += buf;
-        pclose(p);
-    }
+    const std::string decoded = SigrokDecode(
+        "vcd", traces[0].string(), "-P spi:clk=GPE14:mosi=GPE15:cpol=0:cpha=0 -A spi=mosi-data");
     // The data line carries each bit inverted.
     EXPECT_EQ(decoded, "spi-1: 5A\nspi-1: C3\n");
 }

@@ -2,26 +2,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "sandbox_fixture.h"
+#include "sigrok.h"
 
 namespace {
 
 using simtest::SandboxRoot;
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // Runs the board program on its own fresh board (the test process's board may hold latches
 // earlier tests left).
@@ -51,16 +41,11 @@ TEST(Trace, BitBangedUartDecodesWithSigrok) {
     EXPECT_NE(text.find("$timescale 1 ns $end"), std::string::npos);
     EXPECT_NE(text.find(" GPB0 $end"), std::string::npos);
 
-    std::string decoded = Capture("sigrok-cli -I vcd:downsample=10 -i " + vcd +
-                                  " -P uart:rx=GPH4:baudrate=9600 -A uart=rx-data 2>&1");
-    std::istringstream lines(decoded);
-    std::string line, got;
-    while (std::getline(lines, line)) {
-        size_t colon = line.find(": ");
-        ASSERT_NE(colon, std::string::npos) << decoded;
-        got += static_cast<char>(std::stoi(line.substr(colon + 2), nullptr, 16));
-    }
-    EXPECT_EQ(got, bytes) << decoded;
+    std::string decoded =
+        SigrokDecode("vcd:downsample=10", vcd, "-P uart:rx=GPH4:baudrate=9600 -A uart=rx-data");
+    const std::optional<std::string> got = AnnotatedBytes(decoded);
+    ASSERT_TRUE(got) << decoded;
+    EXPECT_EQ(*got, bytes) << decoded;
 
     // The strobe line: one rising edge per byte after the initial values.
     size_t var = text.find(" GPH6 $end");
@@ -68,6 +53,7 @@ TEST(Trace, BitBangedUartDecodesWithSigrok) {
     std::string id = text.substr(text.rfind(' ', var - 1) + 1, var - text.rfind(' ', var - 1) - 1);
     std::istringstream body(text.substr(text.find("$end", text.find("$dumpvars"))));
     int rising = 0;
+    std::string line;
     while (std::getline(body, line)) rising += line == "1" + id;
     EXPECT_EQ(rising, static_cast<int>(bytes.size()));
 }

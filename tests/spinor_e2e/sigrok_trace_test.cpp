@@ -11,27 +11,16 @@
 #include <vector>
 
 #include "algo_run.h"
+#include "sigrok.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // The annotation lines of a decoder stack, without their "decoder-1: " prefix.
 std::vector<std::string> Decode(const std::string& vcd, const std::string& decoders,
                                 const std::string& annotations) {
-    std::istringstream in(Capture("sigrok-cli -I vcd -i " + vcd + " -P " + decoders + " -A " +
-                                  annotations + " 2>&1"));
+    std::istringstream in(SigrokDecode("vcd", vcd, "-P " + decoders + " -A " + annotations));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         const size_t colon = line.find(": ");

@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <random>
 
+#include "capture.h"
 #include "swd_board.h"
 
 namespace {
@@ -56,11 +56,7 @@ std::string OpenOcd(const SwdBoard& board, const std::vector<std::string>& comma
         std::string cmd = "timeout 60 " OPENOCD_PATH " -f " + root + "/swd.cfg -c init";
         for (const std::string& c : commands) cmd += " -c '" + c + "'";
         cmd += " -c shutdown 2>&1";
-        FILE* f = popen(cmd.c_str(), "r");
-        char chunk[4096];
-        size_t n;
-        while (f && (n = fread(chunk, 1, sizeof chunk, f)) > 0) result.append(chunk, n);
-        if (f) pclose(f);
+        result = Capture(cmd);
     }
     kill(bridge, SIGTERM);
     waitpid(bridge, nullptr, 0);

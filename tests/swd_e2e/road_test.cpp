@@ -6,7 +6,8 @@
 
 #include "board_fixture.h"
 #include "chip_store.h"
-#include "fpga_image.h"
+#include "dualbank_project.h"
+#include "operation_answers.h"
 #include "prjbuild.h"
 
 namespace e2e {
@@ -18,8 +19,8 @@ constexpr size_t kImageBytes = 0x8000;
 // Runs the operation, answering data requests from buffer; the records until its end.
 std::vector<std::string> RunOp(Board& board, int index, const Bytes& buffer) {
     board.Command(4, index, 0);
+    OperationAnswers answers(board.Peer(), buffer, index);
     std::vector<std::string> seen;
-    uint64_t address = 0;
     for (;;) {
         const Record r = board.Next(20000);
         if (r.Code == -1) {
@@ -29,23 +30,11 @@ std::vector<std::string> RunOp(Board& board, int index, const Bytes& buffer) {
         if (r.Code == 145) continue;
         seen.push_back(std::to_string(r.Code) + "/" + std::to_string(r.Value) + "/" +
                        r.TextString());
-        if (r.Code == 131) address = std::strtoull(r.Text, nullptr, 16);
-        if (r.Code == 132) {
-            const size_t n = size_t(r.Value);
-            board.Peer().SendData({buffer.data() + address, n}, 20000);
-        }
-        if (r.Code == 133) {
-            const Bytes data = board.ReceiveData(size_t(r.Value));
-            seen.push_back(data == Bytes(buffer.begin() + long(address),
-                                         buffer.begin() + long(address + data.size()))
-                               ? "(data equal to the buffer)"
-                               : "(data differ from the buffer)");
-        }
-        if (r.Code == 134) board.ReceiveData(size_t(r.Value));
-        const std::string label = std::to_string(index);
-        if ((r.Code == 128 && (r.Value == 3 || (r.Value == 2 && r.TextString() == label))) ||
-            r.Code == 129)
-            return seen;
+        const OperationAnswers::Answer answer = answers.Take(r);
+        if (answer.sameAsBuffer)
+            seen.push_back(*answer.sameAsBuffer ? "(data equal to the buffer)"
+                                                : "(data differ from the buffer)");
+        if (answers.Ends(r)) return seen;
     }
 }
 
@@ -65,28 +54,12 @@ TEST(ControlProgramRoad, StoreSelectAutoAndTheChipHoldsTheImage) {
     board.Start();
     board.Remote();
 
-    prjbuild::Project project;
-    project.param = prjbuild::MakeParam(
-        {.deviceName = "CORTEXM",
-         .description = "dual-bank Cortex-M",
-         .opNames = "ReadId,Program,Read,Verify,BlankCk,Erase,Option_Byte,OTP_Prog,OTP_Read,"
-                    "OTP_Veri,OTP_Blank,OTP_Lock",
-         .autoSeq = "16524",
-         .fpgaInRemote = 1});
-    ParamBlock& p = project.param;
-    p.AreaStart[0] = 0;
-    p.AreaEnd[0] = kImageBytes - 1;
-    p.AreaLength[0] = kImageBytes;
-    p.AreaLength[1] = 512;
-    p.AreaEnd[1] = 511;
-    p.Vcc2Level = 33;
-    p.IdMaker = 0xBA;
-    p.IdDevice = 0x477;
-    project.algo = prjbuild::ReadFile(DUALBANK_PATH);
-    const std::vector<uint8_t> fpga = sim::MakeFpgaImage("SWD");
-    project.fpga[0] = Bytes(fpga.begin(), fpga.end());
-    project.buffers.push_back(prjbuild::Pattern(kImageBytes, 11));
-    project.buffers.push_back(prjbuild::Pattern(512, 12));
+    const prjbuild::Project project =
+        DualBankProject(DUALBANK_PATH, {.deviceName = "CORTEXM",
+                                        .description = "dual-bank Cortex-M",
+                                        .imageBytes = kImageBytes,
+                                        .imageSeed = 11,
+                                        .otpSeed = 12});
     const Bytes& image = project.buffers[0];
 
     board.Store("swd.prj", prjbuild::Build(project));

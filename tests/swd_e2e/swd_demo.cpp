@@ -15,7 +15,8 @@
 
 #include "board_setup.h"
 #include "chip_store.h"
-#include "fpga_image.h"
+#include "dualbank_project.h"
+#include "operation_answers.h"
 #include "pcpeer.h"
 #include "prjbuild.h"
 
@@ -61,8 +62,7 @@ class Pc {
     }
     // The records of one run, answering data requests from the buffer, until its end.
     void Run(int index, const Bytes& buffer) {
-        const std::string label = std::to_string(index);
-        uint64_t address = 0;
+        OperationAnswers answers(peer_, buffer, index);
         int progress = -1;
         while (auto r = peer_.ReceiveRecord(20000)) {
             if (r->Code == 145) {
@@ -72,32 +72,24 @@ class Pc {
             if (progress >= 0) std::printf("  <- 145 progress up to %d %%\n", progress);
             progress = -1;
             Print(*r);
-            if (r->Code == 131) address = std::strtoull(r->Text, nullptr, 16);
-            if (r->Code == 132) {
-                const size_t n = size_t(r->Value);
-                peer_.SendData({buffer.data() + address, n}, 20000);
-                std::printf("  => %zu bytes from buffer address 0x%llx\n", n,
-                            static_cast<unsigned long long>(address));
-            }
-            if (r->Code == 133) {
-                const Bytes data = Data(size_t(r->Value));
-                const bool same =
-                    address + data.size() <= buffer.size() &&
-                    std::equal(data.begin(), data.end(), buffer.begin() + long(address));
-                std::printf("     %s\n", same ? "equal to the buffer" : "differ from the buffer");
-            }
+            const OperationAnswers::Answer answer = answers.Take(*r);
+            if (r->Code == 132)
+                std::printf("  => %zu bytes from buffer address 0x%llx\n", answer.sent,
+                            static_cast<unsigned long long>(answers.Address()));
+            if (r->Code == 133 || r->Code == 134)
+                std::printf("  <= %zu bytes of data\n", answer.received.size());
+            if (answer.sameAsBuffer)
+                std::printf("     %s\n", *answer.sameAsBuffer ? "equal to the buffer"
+                                                              : "differ from the buffer");
             if (r->Code == 134) {
-                const Bytes block = Data(size_t(r->Value));
+                const Bytes& block = answer.received;
                 std::printf("     ConfigBlock:");
                 for (size_t i = 0; i < 5 && i < block.size(); ++i) std::printf(" %02X", block[i]);
                 std::printf(
                     " (user byte, read protection, write protection, OTP locks, "
                     "option bits)\n");
             }
-            if ((r->Code == 128 &&
-                 (r->Value == 3 || (r->Value == 2 && r->TextString() == label))) ||
-                r->Code == 129)
-                break;
+            if (answers.Ends(*r)) break;
         }
         // The program reports its end before the control program has shown the result.
         for (int i = 0; i < 200 && peer_.Leds()[0] == 1; ++i) usleep(10 * 1000);
@@ -116,32 +108,6 @@ class Pc {
   private:
     pcpeer::Peer peer_;
 };
-
-prjbuild::Project SwdProject(const std::string& programPath) {
-    prjbuild::Project project;
-    project.param = prjbuild::MakeParam(
-        {.deviceName = "CORTEXM-2M",
-         .description = "dual-bank Cortex-M, 2 MiB flash",
-         .opNames = "ReadId,Program,Read,Verify,BlankCk,Erase,Option_Byte,OTP_Prog,OTP_Read,"
-                    "OTP_Veri,OTP_Blank,OTP_Lock",
-         .autoSeq = "16524",
-         .fpgaInRemote = 1});
-    ParamBlock& p = project.param;
-    p.AreaStart[0] = 0;
-    p.AreaEnd[0] = kImageBytes - 1;
-    p.AreaLength[0] = kImageBytes;
-    p.AreaEnd[1] = 511;
-    p.AreaLength[1] = 512;
-    p.Vcc2Level = 33;
-    p.IdMaker = 0xBA;  // designer and part fields of the debug port's IDCODE
-    p.IdDevice = 0x477;
-    project.algo = prjbuild::ReadFile(programPath);
-    const std::vector<uint8_t> fpga = sim::MakeFpgaImage("SWD");
-    project.fpga[0] = Bytes(fpga.begin(), fpga.end());
-    project.buffers.push_back(prjbuild::Pattern(kImageBytes, 2026));
-    project.buffers.push_back(prjbuild::Pattern(512, 7));
-    return project;
-}
 
 }  // namespace
 
@@ -173,7 +139,12 @@ int main(int argc, char** argv) {
     pc.Records(6);
     pc.Panel();
 
-    const prjbuild::Project project = SwdProject(programPath);
+    const prjbuild::Project project =
+        DualBankProject(programPath, {.deviceName = "CORTEXM-2M",
+                                      .description = "dual-bank Cortex-M, 2 MiB flash",
+                                      .imageBytes = kImageBytes,
+                                      .imageSeed = 2026,
+                                      .otpSeed = 7});
     const Bytes file = prjbuild::Build(project);
     const Bytes& buffer = project.buffers[0];
     pc.Send(6, 0, int(file.size()), "cortexm.prj",

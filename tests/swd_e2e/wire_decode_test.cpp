@@ -5,20 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "sigrok.h"
 #include "swd_board.h"
 
 namespace {
 
 std::string Decode(const std::string& vcd) {
-    const std::string cmd =
-        "timeout 60 sigrok-cli -I vcd -i " + vcd + " -P swd:swclk=SWCLK:swdio=SWDIO -A swd 2>&1";
-    std::string out;
-    FILE* f = popen(cmd.c_str(), "r");
-    char chunk[4096];
-    size_t n;
-    while (f && (n = fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
-    if (f) pclose(f);
-    return out;
+    return SigrokDecode("vcd", vcd, "-P swd:swclk=SWCLK:swdio=SWDIO -A swd", 60);
 }
 
 std::string TraceOf(const SwdBoard& board) {

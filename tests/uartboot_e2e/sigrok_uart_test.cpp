@@ -11,21 +11,11 @@
 #include <vector>
 
 #include "algo_run.h"
+#include "sigrok.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 struct Frame {
     uint64_t start;  // sample number at 10 MHz
@@ -35,9 +25,10 @@ struct Frame {
 // The bytes the uart decoder finds on one line at one rate, with where they start.
 std::vector<Frame> Decode(const std::string& vcd, const std::string& line, int baud) {
     const std::string dir = line == "TXD1" ? "tx" : "rx";
-    std::istringstream in(Capture("sigrok-cli -I vcd:downsample=100 -i " + vcd + " -P uart:" + dir +
-                                  "=" + line + ":baudrate=" + std::to_string(baud) +
-                                  " -A uart=" + dir + "-data --protocol-decoder-samplenum 2>&1"));
+    std::istringstream in(SigrokDecode("vcd:downsample=100", vcd,
+                                       "-P uart:" + dir + "=" + line +
+                                           ":baudrate=" + std::to_string(baud) + " -A uart=" + dir +
+                                           "-data --protocol-decoder-samplenum"));
     std::vector<Frame> frames;
     for (std::string text; std::getline(in, text);) {
         // "12345-12400 uart-1: 3F"

@@ -1,7 +1,6 @@
 #include "algo_run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +15,7 @@
 #include "board_setup.h"
 #include "framework/bringup.h"
 #include "framework/windows.h"
-#include "pcpeer.h"
 #include "platform.h"
-
-extern "C" char** environ;
 
 namespace {
 
@@ -27,21 +23,6 @@ constexpr auto kRunLimit = std::chrono::seconds(60);
 const char* const kNodes[] = {"mknod /dev/usbcmd c 52 1",  "mknod /dev/usbdat c 52 2",
                               "mknod /dev/spi c 54 0",     "mknod /dev/lcd c 55 0",
                               "mknod /dev/ttyS1 c 204 65", "mknod /dev/Irq19 c 60 0"};
-
-std::vector<std::string> Environment(const std::string& root) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "BOARD_SIM_ROOT=", 15) != 0) env.emplace_back(*e);
-    }
-    env.push_back("BOARD_SIM_ROOT=" + root);
-    return env;
-}
-
-void Drain(int fd, std::string& into) {
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) into.append(chunk, static_cast<size_t>(n));
-}
 
 }  // namespace
 
@@ -94,77 +75,16 @@ std::string Board::FailInfo() const {
     return std::string(b.begin(), b.end());
 }
 
-bool RunResult::Has(const std::string& record) const {
-    for (const auto& r : records) {
-        if (r == record) return true;
-    }
-    return false;
-}
-
 RunResult RunAlgo(const Board& board, const std::string& program, const std::string& op,
                   const PcData& pcData, const std::string& tags, const RecordWatch& watch) {
-    pcpeer::Peer pc(board.Root());
-    std::vector<std::string> args{"algo", "job.prj", op, tags};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = Environment(board.Root());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    ::close(out[1]);
-    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
-
-    RunResult result;
-    int area = 0;
-    uint64_t address = 0;
-    bool exited = false;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    while (true) {
-        Drain(out[0], result.out);
-        const auto rec = pc.ReceiveRecord(exited ? 0 : 10);
-        if (!rec) {
-            if (exited) break;
-            if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                result.out += "\n[killed: the run took too long]\n";
-                exited = true;
-            }
-            continue;
-        }
-        result.records.push_back(std::to_string(rec->Code) + "/" + std::to_string(rec->Value) +
-                                 "/" + rec->TextString());
-        if (watch) watch(pid, result.records.back());
-        if (rec->Code == 131) {
-            area = rec->Value;
-            address = std::strtoull(rec->TextString().c_str(), nullptr, 16);
-        } else if (rec->Code == 132) {
-            pc.SendData(pcData(area, address, rec->Value));
-            address += static_cast<uint64_t>(rec->Value);
-        } else if (rec->Code == 133 || rec->Code == 134) {
-            Bytes block(static_cast<size_t>(rec->Value));
-            block.resize(pc.ReceiveData(block));
-            if (rec->Code == 133)
-                result.readBack.insert(result.readBack.end(), block.begin(), block.end());
-            result.blocks.push_back(std::move(block));
-        }
-    }
-    Drain(out[0], result.out);
-    ::close(out[0]);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    ProgramRun run;
+    run.program = program;
+    run.args = {"algo", "job.prj", op, tags};
+    run.pcData = pcData;
+    run.advanceAddress = true;
+    run.watch = watch;
+    run.limit = kRunLimit;
+    return RunProgram(board.Root(), run);
 }
 
 PcData ImageData(const Bytes& image, uint64_t base) {

@@ -3,13 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "framework/params.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "program_run.h"
 
 // A fresh sandbox with the board's device nodes made, its ports set as the control program
 // leaves them, and "/tmp/failinfo" empty; description
@@ -32,22 +29,10 @@ class Board {
     std::string root_;
 };
 
-struct RunResult {
-    int status = -1;                   // exit status; -1 when the program did not exit normally
-    std::string out;                   // its standard output
-    std::vector<std::string> records;  // "code/value/text"
-    std::vector<Bytes> blocks;         // data the program sent (records 133 and 134)
-    Bytes readBack;                    // the blocks of record 133 joined
-    bool Has(const std::string& record) const;
-};
+using RunResult = ProgramResult;
 
-// The bytes the PC answers a data request with, after record 131 named area and address.
-using PcData = std::function<Bytes(int area, uint64_t address, int length)>;
-
-// Called with the program's process id as each record arrives, before it is answered (the
-// program waits for the answer of a data request, so its state can be looked at then).
-using RecordWatch = std::function<void(int pid, const std::string& record)>;
-
+// Runs the program with the project "job.prj" to its end; each data request goes on from where
+// the one before ended.
 RunResult RunAlgo(const Board& board, const std::string& program, const std::string& op,
                   const PcData& pcData, const std::string& tags = "_m1_",
                   const RecordWatch& watch = {});
