@@ -8,8 +8,8 @@
 # add_app_e2e_test(<name> SOURCES <files...> PROBE <target> [the keywords above])
 #
 # An end-to-end test on the control program's fixture (tests/app_e2e/board_fixture.h: the real
-# `app` on a fresh simulated board, the test as the PC); PROBE is the program the fixture's
-# ProbeProgram() reads.
+# `app` on a fresh simulated board, the test as the PC, and auto_run.h); PROBE is the program
+# the fixture's ProbeProgram() reads.
 include_guard(GLOBAL)
 
 function(add_e2e_test name)
@@ -45,6 +45,7 @@ function(add_app_e2e_test name)
   endif()
   add_e2e_test(${name}
     SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/app_e2e/board_fixture.cpp
+            ${PROJECT_SOURCE_DIR}/tests/app_e2e/auto_run.cpp
     INCLUDES ${PROJECT_SOURCE_DIR}/tests/app_e2e ${ARG_INCLUDES}
     LIBRARIES pcpeer prjbuild_lib ${ARG_LIBRARIES}
     PROGRAMS APP_PATH=app PROBE_PATH=${ARG_PROBE} ${ARG_PROGRAMS}

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "auto_run.h"
 #include "board_fixture.h"
 #include "prjbuild.h"
 
@@ -80,25 +81,10 @@ TEST(SpiNorFromStoredProject, AutoProgramsTheBuffer) {
     const auto* par = reinterpret_cast<const uint8_t*>(&project.param);
     board.Piece(1, Bytes(par, par + sizeof project.param));
 
-    board.Command(4, 0, 0);
     // The PC answers the data requests of Program and Verify from the buffer.
-    std::vector<std::string> steps;
-    int64_t address = 0;
-    for (Record r = board.Next(20000);; r = board.Next(20000)) {
-        ASSERT_NE(r.Code, -1) << "no end of the run: " << board.Console();
-        ASSERT_NE(r.Code, 129) << Show(r) << board.Console();
-        if (r.Code == 128 && r.Value == 2) steps.push_back(r.TextString());
-        if (r.Code == 131) address = std::strtoll(r.TextString().c_str(), nullptr, 16);
-        if (r.Code == 132) {
-            Bytes block(static_cast<size_t>(r.Value), 0xFF);
-            for (size_t i = 0; i < block.size() && address + int64_t(i) < kImageBytes; ++i)
-                block[i] = buffer[static_cast<size_t>(address) + i];
-            ASSERT_EQ(board.Peer().SendData(block, 20000), block.size());
-            address += r.Value;
-        }
-        if (r.Code == 128 && r.Value == 2 && r.TextString() == "0") break;
-    }
-    EXPECT_EQ(steps, (std::vector<std::string>{"1", "6", "5", "2", "4", "0"}));
+    const auto steps = RunAuto(board, buffer);
+    ASSERT_TRUE(steps);
+    EXPECT_EQ(*steps, (std::vector<std::string>{"1", "6", "5", "2", "4", "0"}));
     ExpectChipHolds(board, buffer);
 }
 

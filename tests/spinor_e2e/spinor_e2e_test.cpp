@@ -4,10 +4,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "algo_run.h"
+#include "random_bytes.h"
 
 namespace {
 
@@ -15,13 +15,6 @@ constexpr const char* kOpNames = "ReadId,Program,Read,Verify,BlankCheck,Erase,Pr
 
 std::string Description(const std::string& preset, const std::string& extra = "") {
     return "target = spinor\ntarget.preset = " + preset + "\n" + extra;
-}
-
-Bytes Random(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
-    return b;
 }
 
 // The chip's array as its state file holds it.
@@ -95,9 +88,9 @@ int Count(const std::string& text, const std::string& what) {
 TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
-    chip.Put(0, Random(0x8000, 1));  // old contents everywhere around the area
+    chip.Put(0, RandomBytes(0x8000, 1));  // old contents everywhere around the area
     std::strncpy(job.param.AutoSeq, "65241", sizeof job.param.AutoSeq);
-    const Bytes image = Random(kAreaBytes, 2);
+    const Bytes image = RandomBytes(kAreaBytes, 2);
 
     const RunResult r = job.Run("0", image);
     ASSERT_EQ(r.status, 5) << r.out << job.board.FailInfo();
@@ -114,10 +107,10 @@ TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
 TEST(NorSpiSectorUnprotect, BlankCheckInAutoRetriesAfterAnErase) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
-    chip.Put(0, Random(0x8000, 11));
+    chip.Put(0, RandomBytes(0x8000, 11));
     std::strncpy(job.param.AutoSeq, "524", sizeof job.param.AutoSeq);
     job.param.BlankRetry = 1 | (6 << 1);
-    const Bytes image = Random(kAreaBytes, 12);
+    const Bytes image = RandomBytes(kAreaBytes, 12);
     const RunResult r = job.Run("0", image);
     ASSERT_EQ(r.status, 5) << r.out << job.board.FailInfo();
     EXPECT_EQ(Count(r.out, "---blank verify ---"), 2);
@@ -141,9 +134,11 @@ TEST(NorSpiSectorUnprotect, AutoRunKeepsOneSpiDescriptor) {
     Job job(Description("hybrid32m_bottom"));
     std::strncpy(job.param.AutoSeq, "24242424", sizeof job.param.AutoSeq);
     std::vector<int> counts;
-    const RunResult r = job.Run("0", Random(kAreaBytes, 8), [&](int pid, const std::string& rec) {
-        if (rec.rfind("132/", 0) == 0) counts.push_back(OpenCount(pid, job.board.Host("/dev/spi")));
-    });
+    const RunResult r =
+        job.Run("0", RandomBytes(kAreaBytes, 8), [&](int pid, const std::string& rec) {
+            if (rec.rfind("132/", 0) == 0)
+                counts.push_back(OpenCount(pid, job.board.Host("/dev/spi")));
+        });
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
     EXPECT_EQ(Count(r.out, "----  End init  ----"), 8);
     EXPECT_EQ(counts, std::vector<int>(8, 1)) << "one data request per Program and Verify";
@@ -180,7 +175,7 @@ TEST(NorSpiSectorUnprotect, EraseNeedsTheUnprotectMapOfTheChipsLayout) {
 }
 
 TEST(NorSpiSectorUnprotect, ProgramPageModes) {
-    const Bytes image = Random(kAreaBytes, 3);
+    const Bytes image = RandomBytes(kAreaBytes, 3);
     // A 512-byte page sent into a 256-byte page buffer wraps: its second half lands on the
     // first, and the page's second 256 bytes stay erased.
     Bytes wrapped(kAreaBytes, 0xFF);
@@ -215,7 +210,7 @@ TEST(NorSpiSectorUnprotect, ProgramPageModes) {
 TEST(NorSpiSectorUnprotect, VerifyReportsTheDifferingBytesOwnAddressAndTheStatusMasks) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
-    const Bytes image = Random(0x3000, 4);
+    const Bytes image = RandomBytes(0x3000, 4);
     chip.Put(0x1000, image);
     EXPECT_EQ(job.Run("4", image).status, 5) << job.board.FailInfo();
 
@@ -253,7 +248,7 @@ TEST(NorSpiSectorUnprotect, VerifyReportsTheDifferingBytesOwnAddressAndTheStatus
 TEST(NorSpiSectorUnprotect, ReadReturnsTheAreaAndKeepsTheConfigBlock) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
-    const Bytes image = Random(kAreaBytes + 0x100, 5);
+    const Bytes image = RandomBytes(kAreaBytes + 0x100, 5);
     chip.Put(kAreaStart, image);
     const RunResult r = job.Run("3");
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
@@ -281,7 +276,7 @@ TEST(NorSpiSectorUnprotect, BlankCheckAndVerifyStopAtTheAreaEnd) {
     };
     const Case cases[] = {
         {kAreaStart - 1, false}, {kAreaEnd, false}, {kAreaStart, true}, {kAreaEnd - 1, true}};
-    const Bytes image = Random(kAreaBytes, 10);
+    const Bytes image = RandomBytes(kAreaBytes, 10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
         Job job(Description("hybrid32m_bottom"));
@@ -313,7 +308,7 @@ TEST(NorSpiSectorUnprotect, FailureLines) {
     }
     {
         Job job(Description("hybrid32m_bottom", "target.stuck = program\n"));
-        const RunResult r = job.Run("2", Random(0x3000, 6));
+        const RunResult r = job.Run("2", RandomBytes(0x3000, 6));
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.Has("139/0/program out of time"));
         EXPECT_EQ(job.board.FailInfo(), "2:001000-0000-0000\n");
@@ -338,7 +333,7 @@ TEST(NorSpiSectorUnprotect, ThreeByteVerifyAcrossSixteenMiBDependsOnTheChip) {
         SCOPED_TRACE(c.preset);
         Job job(Description(c.preset), 0xFFFF00, 0x1000100);
         Chip chip = job.MakeChip();
-        const Bytes image = Random(0x200, 7);
+        const Bytes image = RandomBytes(0x200, 7);
         // Erase (bottom map), Program and Verify in one run.
         job.param.ParamWords[1] = 0;
         std::strncpy(job.param.AutoSeq, "624", sizeof job.param.AutoSeq);

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <random>
 
 #include "capture.h"
+#include "random_bytes.h"
 #include "swd_board.h"
 
 namespace {
@@ -64,17 +64,10 @@ std::string OpenOcd(const SwdBoard& board, const std::vector<std::string>& comma
     return result;
 }
 
-Bytes RandomImage(size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(size);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
-
 TEST(OpenOcdOracle, DumpsWhatOurProgramWrote) {
     for (const SwdProgram* program : {&DualBank(), &SingleBank()}) {
         SwdBoard board(*program);
-        const Bytes image = RandomImage(kLength, 11);
+        const Bytes image = RandomBytes(kLength, 11);
         board.Box().WriteParam(SwdParam(0, kLength));
         const ProbeResult r =
             board.Run(std::to_string(kOpProgram), "_m1_", [&](int, uint64_t at, int n) {
@@ -91,7 +84,7 @@ TEST(OpenOcdOracle, DumpsWhatOurProgramWrote) {
 
 TEST(OpenOcdOracle, OurVerifyAndReadAgreeWithWhatOpenOcdWrote) {
     SwdBoard board(DualBank());
-    const Bytes image = RandomImage(kLength, 23);
+    const Bytes image = RandomBytes(kLength, 23);
     board.Box().Write("/image.bin", image);
     const std::string out =
         OpenOcd(board, {"halt", "mww 0x40023C04 0x45670123", "mww 0x40023C04 0xCDEF89AB",

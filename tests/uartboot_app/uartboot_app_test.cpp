@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "auto_run.h"
 #include "board_fixture.h"
 #include "prjbuild.h"
 
@@ -71,23 +72,9 @@ TEST(UartBootFromStoredProject, AutoProgramsTheBuffer) {
     const auto* par = reinterpret_cast<const uint8_t*>(&project.param);
     board.Piece(1, Bytes(par, par + sizeof project.param));
 
-    board.Command(4, 0, 0);
-    std::vector<std::string> steps;
-    int64_t address = 0;
-    for (Record r = board.Next(20000);; r = board.Next(20000)) {
-        ASSERT_NE(r.Code, -1) << "no end of the run: " << board.Console();
-        ASSERT_NE(r.Code, 129) << Show(r) << board.Console();
-        if (r.Code == 128 && r.Value == 2) steps.push_back(r.TextString());
-        if (r.Code == 131) address = std::strtoll(r.TextString().c_str(), nullptr, 16);
-        if (r.Code == 132) {
-            const auto from = buffer.begin() + address;
-            const Bytes block(from, from + r.Value);
-            ASSERT_EQ(board.Peer().SendData(block, 20000), block.size());
-            address += r.Value;
-        }
-        if (r.Code == 128 && r.Value == 2 && r.TextString() == "0") break;
-    }
-    EXPECT_EQ(steps, (std::vector<std::string>{"6", "5", "1", "0"}));
+    const auto steps = RunAuto(board, buffer);
+    ASSERT_TRUE(steps);
+    EXPECT_EQ(*steps, (std::vector<std::string>{"6", "5", "1", "0"}));
     ExpectChipHolds(board, buffer);
 }
 

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "algo_run.h"
 #include "framework/regs.h"
 #include "platform.h"
+#include "random_bytes.h"
 
 namespace {
 
@@ -30,16 +30,9 @@ struct Stats {
     uint32_t syncs, idCodeFrames, programFrames, eraseFrames, readFrames, rateChanges;
 };
 
-Bytes Random(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
-
 // The PC's buffer 0: the data image, the user image and the ID code at their addresses.
 struct PcBuffer {
-    Bytes data = Random(kDataBytes, 1), user = Random(kUserBytes, 2);
+    Bytes data = RandomBytes(kDataBytes, 1), user = RandomBytes(kUserBytes, 2);
     Bytes id = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
                 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xF0, 0x01};
     uint8_t At(uint64_t a) const {
@@ -112,7 +105,7 @@ std::string Text(const RunResult& r) {
 
 TEST(Mcu32UartBoot, AutoErasesBlankChecksThenProgramsAndVerifies) {
     Job job;
-    job.Flash(Random(kUserBytes, 7), Random(kDataBytes, 8));  // old contents
+    job.Flash(RandomBytes(kUserBytes, 7), RandomBytes(kDataBytes, 8));  // old contents
     std::strncpy(job.param.AutoSeq, "651", sizeof job.param.AutoSeq);
     const RunResult r = job.Run("0");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -132,7 +125,7 @@ TEST(Mcu32UartBoot, AutoErasesBlankChecksThenProgramsAndVerifies) {
 
 TEST(Mcu32UartBoot, ReadReturnsDataAreaThenUserAreaAtTheirBufferAddresses) {
     Job job;
-    const Bytes user = Random(kUserBytes, 3), data = Random(kDataBytes, 4);
+    const Bytes user = RandomBytes(kUserBytes, 3), data = RandomBytes(kDataBytes, 4);
     job.Flash(user, data);
     const RunResult r = job.Run("3");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -249,7 +242,7 @@ TEST(Mcu32UartBoot, BlankCheckFailsOnTheDataAreaFirst) {
 // The state transition answered with 0x56 fails every other handler, not Erase.
 TEST(Mcu32UartBoot, EraseOnAProtectedChipStillErases) {
     Job job("target.protect = 1\n");
-    job.Flash(Random(kUserBytes, 5), Random(kDataBytes, 6));
+    job.Flash(RandomBytes(kUserBytes, 5), RandomBytes(kDataBytes, 6));
     const RunResult r = job.Run("6");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.User(), Bytes(kUserBytes, 0xFF));
