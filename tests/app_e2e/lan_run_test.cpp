@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "board_fixture.h"
 #include "prjbuild.h"
+#include "probe_project.h"
 
 namespace e2e {
 namespace {
@@ -49,6 +49,11 @@ class LanConn {
         Send(&c, sizeof c);
     }
     void Send(const void* data, size_t n) { ASSERT_EQ(write(fd_, data, n), ssize_t(n)); }
+    // Command 2: one piece of a job and its data.
+    void Piece(int kind, const Bytes& data) {
+        Command(2, kind, int(data.size()));
+        Send(data.data(), data.size());
+    }
     bool Read(void* p, size_t n) {
         auto* b = static_cast<uint8_t*>(p);
         for (size_t done = 0; done < n;) {
@@ -115,18 +120,26 @@ class LanPc {
     int listen_ = -1, port_ = 0;
 };
 
+// A LAN board started against the test's server, its control program connected.
+class LanRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        board.Start();
+        app = pc.Accept();
+        ASSERT_TRUE(app) << board.Console();
+        ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
+    }
+
+    LanPc pc;
+    Board board{pc.Description()};
+    LanConn app;  // the control program's connection
+};
+
 std::string Shown(const std::optional<Record>& r) {
     return r ? Show(*r) : std::string("no record");
 }
 
-TEST(LanRun, ModeFiveRunsFromTheProjectAndOnlyTheControlProgramAnswers) {
-    LanPc pc;
-    Board board(pc.Description());
-    board.Start();
-    LanConn app = pc.Accept();
-    ASSERT_TRUE(app) << board.Console();
-    ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
-
+TEST_F(LanRun, ModeFiveRunsFromTheProjectAndOnlyTheControlProgramAnswers) {
     app.Command(1, 5, 7);
     ASSERT_TRUE(board.WaitConsole("---- LAN WorkMode 5\n")) << board.Console();
     // The opening records; SendText sends nothing in mode 5, so no hardware-version text.
@@ -135,15 +148,11 @@ TEST(LanRun, ModeFiveRunsFromTheProjectAndOnlyTheControlProgramAnswers) {
         ASSERT_TRUE(r && r->Code == code) << Shown(r);
     }
 
-    prjbuild::Project project;
     const Bytes par = ParamBytes(kOps, "5", 0, 64);
-    std::memcpy(&project.param, par.data(), par.size());
-    project.algo = ProbeProgram();
-    project.buffers.push_back(prjbuild::Pattern(64, 9));
+    const prjbuild::Project project = ProbeProject(par, prjbuild::Pattern(64, 9));
     board.WriteFile("/tmp/mmc/lan.prj", prjbuild::Build(project));
 
-    app.Command(2, 1, int(par.size()));
-    app.Send(par.data(), par.size());
+    app.Piece(1, par);
     ASSERT_TRUE(board.WaitConsole("#D:par over\n")) << board.Console();
     // The LAN board runs no head check: a project whose last buffer stops short of the end of
     // the file is selected all the same.
@@ -187,14 +196,7 @@ TEST(LanRun, ModeFiveRunsFromTheProjectAndOnlyTheControlProgramAnswers) {
 
 // The PC going away in the middle of a store: the project of that name keeps its old content,
 // no part of the new one is left on the card, and the board connects again.
-TEST(LanRun, StoreCutOffByTheLinkLeavesTheOldProjectInPlace) {
-    LanPc pc;
-    Board board(pc.Description());
-    board.Start();
-    LanConn app = pc.Accept();
-    ASSERT_TRUE(app) << board.Console();
-    ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
-
+TEST_F(LanRun, StoreCutOffByTheLinkLeavesTheOldProjectInPlace) {
     const Bytes old = prjbuild::Pattern(3000, 4);
     app.Command(6, 0, int(old.size()), "keep.prj");
     auto r = app.Next();
@@ -223,13 +225,7 @@ TEST(LanRun, StoreCutOffByTheLinkLeavesTheOldProjectInPlace) {
 
 // Mode 4: the algorithm program makes its own connection to the server for its records and
 // data; the control program answers on its connection only where the run needs it.
-TEST(LanRun, ModeFourProgramMovesItsDataOnItsOwnConnection) {
-    LanPc pc;
-    Board board(pc.Description());
-    board.Start();
-    LanConn app = pc.Accept();
-    ASSERT_TRUE(app) << board.Console();
-    ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
+TEST_F(LanRun, ModeFourProgramMovesItsDataOnItsOwnConnection) {
     app.Command(1, 4, 1);
     for (const int code : {128, 128, 138, 139, 138, 138}) {
         const auto r = app.Next();
@@ -238,10 +234,8 @@ TEST(LanRun, ModeFourProgramMovesItsDataOnItsOwnConnection) {
     }
     const Bytes par = ParamBytes(kOps, "5", 0, 64);
     const Bytes algo = ProbeProgram();
-    app.Command(2, 1, int(par.size()));
-    app.Send(par.data(), par.size());
-    app.Command(2, 2, int(algo.size()));
-    app.Send(algo.data(), algo.size());
+    app.Piece(1, par);
+    app.Piece(2, algo);
     ASSERT_TRUE(board.WaitConsole("#D:algo over\n")) << board.Console();
 
     const Bytes data = prjbuild::Pattern(64, 11);
@@ -287,19 +281,11 @@ TEST(LanRun, ModeFourProgramMovesItsDataOnItsOwnConnection) {
 
 // The server closing the control program's connection during a job ends the job at the next
 // watch tick, as a cancel; the board then connects again.
-TEST(LanRun, ServerClosingDuringAJobEndsItAtTheNextTick) {
-    LanPc pc;
-    Board board(pc.Description());
-    board.Start();
-    LanConn app = pc.Accept();
-    ASSERT_TRUE(app) << board.Console();
-    ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
+TEST_F(LanRun, ServerClosingDuringAJobEndsItAtTheNextTick) {
     const Bytes par = ParamBytes("First", "1");
     const Bytes algo = Script("exec sleep 30");
-    app.Command(2, 1, int(par.size()));
-    app.Send(par.data(), par.size());
-    app.Command(2, 2, int(algo.size()));
-    app.Send(algo.data(), algo.size());
+    app.Piece(1, par);
+    app.Piece(2, algo);
     ASSERT_TRUE(board.WaitConsole("#D:algo over\n")) << board.Console();
     app.Command(4, 1, 0);
     ASSERT_TRUE(board.WaitConsole("#D:Parent running\n")) << board.Console();

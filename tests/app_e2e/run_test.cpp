@@ -9,6 +9,7 @@
 #include "board_fixture.h"
 #include "board_state.h"
 #include "prjbuild.h"
+#include "probe_project.h"
 #include "sigrok.h"
 
 namespace e2e {
@@ -276,11 +277,8 @@ TEST(FileBasedRun, ModeTenProgramsFromTheSelectedProject) {
     board.Command(1, 10, 2);
     ASSERT_TRUE(board.WaitConsole("#D: OEM DLL  WM #\n"));
     EXPECT_EQ(board.LcdLine(0, "     DLL MODE 02    "), "     DLL MODE 02    ");
-    prjbuild::Project project;
     const Bytes par = ParamBytes(kOps, "1", 0, 64);
-    std::memcpy(&project.param, par.data(), par.size());
-    project.algo = ProbeProgram();
-    project.buffers.push_back(prjbuild::Pattern(64, 3));
+    const prjbuild::Project project = ProbeProject(par, prjbuild::Pattern(64, 3));
     board.WriteFile("/tmp/mmc/job.prj", prjbuild::Build(project));
     // Command 4 wants a full "/tmp/par" in every mode; the selection keeps it and names the
     // project the program reads its block and buffers from.
