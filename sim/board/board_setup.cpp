@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "description_text.h"
 #include "sandbox.h"
 
 namespace sim {
@@ -14,23 +15,9 @@ namespace {
 
 constexpr const char* kDirs[] = {"/tmp", "/tmp/isp", "/tmp/isp/sys", "/tmp/mmc", "/dev", "/proc"};
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
 void ParseInto(std::map<std::string, std::string>& out, const std::string& text) {
     std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = Trim(line.substr(0, eq));
-        if (!key.empty()) out[key] = Trim(line.substr(eq + 1));
-    }
+    ParseDescription(in, out);
 }
 
 std::string Get(const std::map<std::string, std::string>& d, const std::string& key,

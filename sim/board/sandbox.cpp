@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "description_text.h"
 #include "sim.h"
 
 namespace sim {
@@ -160,13 +161,6 @@ struct BoardConf {
     off_t size = -1;
     bool loaded = false;
 };
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
 }  // namespace
 
 std::string BoardParam(const std::string& key, const std::string& fallback) {
@@ -183,15 +177,7 @@ std::string BoardParam(const std::string& key, const std::string& fallback) {
         conf.size = present ? st.st_size : -1;
         conf.loaded = true;
         std::ifstream in(path);
-        std::string line;
-        while (std::getline(in, line)) {
-            size_t hash = line.find('#');
-            if (hash != std::string::npos) line.resize(hash);
-            size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            std::string k = Trim(line.substr(0, eq));
-            if (!k.empty()) conf.values[k] = Trim(line.substr(eq + 1));
-        }
+        ParseDescription(in, conf.values);
     }
     auto it = conf.values.find(key);
     return it == conf.values.end() ? fallback : it->second;
