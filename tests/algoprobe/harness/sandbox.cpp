@@ -4,13 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include "board_setup.h"
 
 namespace {
 
@@ -45,44 +41,9 @@ constexpr size_t kChipSize = 0x10000;
 
 }  // namespace
 
-Sandbox::Sandbox(const std::string& description) {
-    char dir[] = "/tmp/probe_board.XXXXXX";
-    root_ = mkdtemp(dir);
-    sim::PrepareBoard(root_, description);
-    RunBoardShell(root_);
+Sandbox::Sandbox(const std::string& description) : BoardFiles("/tmp/probe_board", description) {
+    RunBoardShell(Root());
     Write("/tmp/failinfo", {});
-}
-
-Sandbox::~Sandbox() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-}
-
-void Sandbox::Write(const std::string& boardPath, const Bytes& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(boardPath)).parent_path());
-    std::ofstream out(Host(boardPath), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-void Sandbox::WriteParam(const ParamBlock& param) const {
-    const auto* p = reinterpret_cast<const uint8_t*>(&param);
-    Write("/tmp/par", Bytes(p, p + sizeof param));
-}
-
-Bytes Sandbox::Read(const std::string& boardPath) const {
-    std::ifstream in(Host(boardPath), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Sandbox::ReadText(const std::string& boardPath) const {
-    const Bytes b = Read(boardPath);
-    return std::string(b.begin(), b.end());
-}
-
-void Sandbox::Remove(const std::string& boardPath) const {
-    std::error_code ec;
-    std::filesystem::remove(Host(boardPath), ec);
 }
 
 void Sandbox::SetChip(bool notBlank, const Bytes& memory, uint32_t at) const {

@@ -8,11 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "board_setup.h"
 #include "framework/bringup.h"
 #include "framework/windows.h"
 #include "platform.h"
@@ -26,13 +22,10 @@ const char* const kNodes[] = {"mknod /dev/usbcmd c 52 1",  "mknod /dev/usbdat c 
 
 }  // namespace
 
-Board::Board(const std::string& description) {
-    char dir[] = "/tmp/bootmem_e2e.XXXXXX";
-    root_ = mkdtemp(dir);
-    sim::PrepareBoard(root_, description);
+Board::Board(const std::string& description) : BoardFiles("/tmp/bootmem_e2e", description) {
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("BOARD_SIM_ROOT", root_.c_str(), 1);
+        setenv("BOARD_SIM_ROOT", Root().c_str(), 1);
         for (const char* cmd : kNodes) {
             if (plat::System(cmd) != 0) _exit(1);
         }
@@ -46,33 +39,6 @@ Board::Board(const std::string& description) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
     Write("/tmp/failinfo", {});
-}
-
-Board::~Board() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-}
-
-void Board::WriteParam(const ParamBlock& param) const {
-    const auto* p = reinterpret_cast<const uint8_t*>(&param);
-    Write("/tmp/par", Bytes(p, p + sizeof param));
-}
-
-void Board::Write(const std::string& boardPath, const Bytes& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(boardPath)).parent_path());
-    std::ofstream out(Host(boardPath), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes Board::Read(const std::string& boardPath) const {
-    std::ifstream in(Host(boardPath), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Board::FailInfo() const {
-    const Bytes b = Read("/tmp/failinfo");
-    return std::string(b.begin(), b.end());
 }
 
 RunResult RunAlgo(const Board& board, const std::string& program, const std::string& op,

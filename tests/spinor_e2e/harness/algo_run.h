@@ -5,28 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "board_files.h"
 #include "framework/params.h"
 #include "program_run.h"
 
 // A fresh sandbox with the board's device nodes made, its ports set as the control program
 // leaves them, and "/tmp/failinfo" empty; description
 // lines ("target = spinor", ...) go into the board description.
-class Board {
+class Board : public BoardFiles {
   public:
     explicit Board(const std::string& description);
-    ~Board();
-    Board(const Board&) = delete;
-    Board& operator=(const Board&) = delete;
 
-    const std::string& Root() const { return root_; }
-    std::string Host(const std::string& boardPath) const { return root_ + boardPath; }
-    void WriteParam(const ParamBlock& param) const;
-    Bytes Read(const std::string& boardPath) const;
-    void Write(const std::string& boardPath, const Bytes& bytes) const;
-    std::string FailInfo() const;
-
-  private:
-    std::string root_;
+    std::string FailInfo() const { return ReadText("/tmp/failinfo"); }
 };
 
 using RunResult = ProgramResult;
