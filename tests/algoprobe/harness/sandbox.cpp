@@ -1,12 +1,9 @@
 #include "sandbox.h"
 
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <iterator>
+
+#include "board_tool.h"
 
 namespace {
 
@@ -18,31 +15,15 @@ const char* const kMknod[] = {
     "mknod /dev/encode c 62 0",
 };
 
-void RunBoardShell(const std::string& root) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("BOARD_SIM_ROOT", root.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(BOARD_SHELL_PATH)};
-        for (const char* cmd : kMknod) argv.push_back(const_cast<char*>(cmd));
-        argv.push_back(nullptr);
-        execv(BOARD_SHELL_PATH, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "sandbox %s: making the device nodes failed\n", root.c_str());
-        std::exit(2);
-    }
-}
-
 constexpr uint32_t kChipMemOffset = 16;
 constexpr size_t kChipSize = 0x10000;
 
 }  // namespace
 
 Sandbox::Sandbox(const std::string& description) : BoardFiles("/tmp/probe_board", description) {
-    RunBoardShell(Root());
+    std::vector<std::string> argv{BOARD_SHELL_PATH};
+    argv.insert(argv.end(), std::begin(kMknod), std::end(kMknod));
+    RunBoardTool(Root(), argv, "making the device nodes failed");
     Write("/tmp/failinfo", {});
 }
 

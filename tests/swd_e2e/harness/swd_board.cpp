@@ -1,13 +1,9 @@
 #include "swd_board.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "board_tool.h"
 #include "fpga_image.h"
 
 namespace {
@@ -19,22 +15,6 @@ const SwdProgram kStrict{"mcu32_swd_singlebank_strict", SINGLEBANK_STRICT_PATH, 
 const SwdProgram kRetry{"swd_retry_probe", RETRY_PROBE_PATH, "m4-dual-2m", 2u << 20, true};
 
 constexpr const char* kStoreFile = "/.board/cortexm-swd.mem";
-
-void LoadFpga(const std::string& root) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("BOARD_SIM_ROOT", root.c_str(), 1);
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-        execl(FPGA_LOAD_PATH, FPGA_LOAD_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "sandbox %s: the SWD image did not configure\n", root.c_str());
-        std::exit(2);
-    }
-}
 
 }  // namespace
 
@@ -75,7 +55,7 @@ SwdBoard::SwdBoard(const SwdProgram& program, const std::string& extra)
     : program_(program),
       box_("target = cortexm-swd\ntarget.preset = " + std::string(program.preset) + "\n" + extra) {
     box_.Write("/tmp/fpga0", sim::MakeFpgaImage("SWD"));
-    LoadFpga(box_.Root());
+    RunBoardTool(box_.Root(), {FPGA_LOAD_PATH}, "the SWD image did not configure", true);
 }
 
 ProbeResult SwdBoard::Run(const std::string& op, const std::string& tags, PcData pcData) const {
