@@ -8,13 +8,14 @@
 // of "/", peripheral models behind the windows and nodes, a virtual clock per process).
 #pragma once
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <dirent.h>
 
 namespace plat {
 
@@ -50,7 +51,7 @@ int Truncate(const char* boardPath, off_t length);
 // buffer) or owned by a peripheral model, so that a write can be a strobe and a read can
 // sample a target's line.
 class RegWindow {
-public:
+  public:
     RegWindow() = default;
     RegWindow(uint8_t* memory, int modelId, uint32_t physBase, uint32_t size)
         : mem_(memory), model_(modelId), phys_(physBase), size_(size) {}
@@ -68,7 +69,7 @@ public:
     void Write16(uint32_t off, uint16_t v) const { Write(off, v, 2); }
     void Write32(uint32_t off, uint32_t v) const { Write(off, v, 4); }
 
-private:
+  private:
     inline uint32_t Read(uint32_t off, int width) const;
     inline void Write(uint32_t off, uint32_t v, int width) const;
 

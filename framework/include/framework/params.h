@@ -55,33 +55,33 @@ struct PrjHeader {
 };
 
 struct PrjInfo {
-    uint8_t BufCount;       // 0
-    uint8_t FpgaCount;      // 1
-    uint8_t autocs;         // 2
-    uint8_t reserved3;      // 3
-    int32_t cs;             // 4
-    char PrjKey[20];        // 8
-    int32_t AlgSize;        // 28
-    int32_t Fpga0Size;      // 32
-    int32_t Fpga1Size;      // 36
-    int64_t BufSize[6];     // 40
-    uint8_t reserved88[4];  // 88
-    int32_t AlgOffset;      // 92
-    int32_t Fpga0Offset;    // 96
-    int32_t Fpga1Offset;    // 100
-    int64_t BufOffset[6];   // 104
-    uint8_t reserved152[4]; // 152
-    int32_t CountLeft;      // 156
-    int32_t SnLen;          // 160
-    int32_t SnOffset;       // 164
-    int64_t SnStart;        // 168
-    int64_t SnEnd;          // 176
-    int32_t SnStep;         // 184
-    uint8_t SnFormat;       // 188
-    uint8_t SnLittle;       // 189
-    uint8_t reserved190[6]; // 190
-    int32_t CsSaveAddr;     // 196
-    uint8_t reserved200[12];// 200
+    uint8_t BufCount;         // 0
+    uint8_t FpgaCount;        // 1
+    uint8_t autocs;           // 2
+    uint8_t reserved3;        // 3
+    int32_t cs;               // 4
+    char PrjKey[20];          // 8
+    int32_t AlgSize;          // 28
+    int32_t Fpga0Size;        // 32
+    int32_t Fpga1Size;        // 36
+    int64_t BufSize[6];       // 40
+    uint8_t reserved88[4];    // 88
+    int32_t AlgOffset;        // 92
+    int32_t Fpga0Offset;      // 96
+    int32_t Fpga1Offset;      // 100
+    int64_t BufOffset[6];     // 104
+    uint8_t reserved152[4];   // 152
+    int32_t CountLeft;        // 156
+    int32_t SnLen;            // 160
+    int32_t SnOffset;         // 164
+    int64_t SnStart;          // 168
+    int64_t SnEnd;            // 176
+    int32_t SnStep;           // 184
+    uint8_t SnFormat;         // 188
+    uint8_t SnLittle;         // 189
+    uint8_t reserved190[6];   // 190
+    int32_t CsSaveAddr;       // 196
+    uint8_t reserved200[12];  // 200
 };
 #pragma pack(pop)
 

@@ -31,11 +31,11 @@ constexpr uint32_t UTXH = 0x20, URXH = 0x24, UBRDIV = 0x28;
 constexpr uint32_t UART_PCLK = 50000000;
 
 // FPGA control window (GFpgaCtlAddr, 0x2e000000): the same meaning in every image.
-constexpr uint32_t FPGA_CTL_POWERON = 1;    // written 1 at power-on by the page-flash program
-constexpr uint32_t FPGA_CTL_OVERCUR = 3;    // pulsed high after an over-current
-constexpr uint32_t FPGA_CTL_BYTE4 = 4;      // SetFpgaByte4
-constexpr uint32_t FPGA_CTL_CLKDIR = 6;     // clock-synthesizer data line direction
-constexpr uint32_t FPGA_CTL_SUPPLY2 = 8;    // supply switch of channel 2
+constexpr uint32_t FPGA_CTL_POWERON = 1;  // written 1 at power-on by the page-flash program
+constexpr uint32_t FPGA_CTL_OVERCUR = 3;  // pulsed high after an over-current
+constexpr uint32_t FPGA_CTL_BYTE4 = 4;    // SetFpgaByte4
+constexpr uint32_t FPGA_CTL_CLKDIR = 6;   // clock-synthesizer data line direction
+constexpr uint32_t FPGA_CTL_SUPPLY2 = 8;  // supply switch of channel 2
 
 // Physical addresses and sizes of the windows.
 constexpr uint32_t PHYS_GPIO = 0x56000000, PHYS_FPGA_BANK = 0x08000000;
