@@ -7,21 +7,14 @@
 #include "board_run.h"
 #include "board_setup.h"
 #include "board_state.h"
+#include "captured_stdout.h"
 #include "framework/framework.h"
+#include "sandbox_root.h"
 
 namespace {
 
 using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
-std::string Captured() {
-    fflush(stdout);
-    return GetCapturedStdout();
-}
-
-std::string Root() {
-    return getenv("BOARD_SIM_ROOT");
-}
 std::string Host(const std::string& boardPath) {
     return Root() + boardPath;
 }

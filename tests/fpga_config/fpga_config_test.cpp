@@ -6,23 +6,15 @@
 
 #include "board_run.h"
 #include "board_setup.h"
+#include "captured_stdout.h"
 #include "fpga_image.h"
 #include "framework/framework.h"
+#include "sandbox_root.h"
 #include "sim.h"
 
 namespace {
 
 using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
-std::string Root() {
-    return getenv("BOARD_SIM_ROOT");
-}
-
-std::string Captured() {
-    fflush(stdout);
-    return GetCapturedStdout();
-}
 
 class FpgaConfig : public ::testing::Test {
   protected:

@@ -175,7 +175,7 @@ TEST(LanLink, ServerGoingAwayEndsTheJobWithServerCloseOrErr) {
     box.WriteParams(0, 0, 0, 4096);
     // While the program waits for data, then at once after the connection is made.
     for (bool atOnce : {false, true}) {
-        box.Write("/tmp/failinfo", "");
+        box.WriteText("/tmp/failinfo", "");
         auto run = StartProbe(box, kDataIn, "_m4_");
         ASSERT_TRUE(server.Accept());
         if (!atOnce)
@@ -183,7 +183,7 @@ TEST(LanLink, ServerGoingAwayEndsTheJobWithServerCloseOrErr) {
                 if (rec->Code == 132) break;
         server.Drop();
         EXPECT_EQ(run.Wait(), 1) << run.Output();
-        EXPECT_EQ(box.Read("/tmp/failinfo"), "2:SERVER CLOSE OR ERR\n") << run.Output();
+        EXPECT_EQ(box.ReadText("/tmp/failinfo"), "2:SERVER CLOSE OR ERR\n") << run.Output();
     }
 }
 
@@ -198,7 +198,7 @@ TEST(LanLink, NoServerEndsTheJobAfterTenTries) {
     for (size_t at = 0; (at = out.find("#D:Connecting errno:111", at)) != std::string::npos; ++at)
         ++tries;
     EXPECT_EQ(tries, 10u) << out;
-    EXPECT_EQ(box.Read("/tmp/failinfo"), "0:000000-5953-4554\n");
+    EXPECT_EQ(box.ReadText("/tmp/failinfo"), "0:000000-5953-4554\n");
 }
 
 // A server address in the settings file that is no address: a clear line and a failed job,
@@ -209,11 +209,11 @@ TEST(LanLink, MalformedServerAddressIsAClearError) {
     for (const std::string& address :
          {std::string("127.0.4.300"), std::string("server"), unterminated}) {
         Sandbox box("settings.sip = " + address + "\nsettings.spt = 2000\n");
-        std::string settings = box.Read("/tmp/isp/sys/syssetting");
+        std::string settings = box.ReadText("/tmp/isp/sys/syssetting");
         std::string field = address.substr(0, kFieldSize);
         field.resize(kFieldSize, '\0');
         settings.replace(kServerField, kFieldSize, field);
-        box.Write("/tmp/isp/sys/syssetting", settings);
+        box.WriteText("/tmp/isp/sys/syssetting", settings);
         box.Boot();
         box.WriteParams(0, 0, 0, 16);
         auto run = StartProbe(box, kDataIn, "_m4_");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_run.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ using boardrun::Sandbox;
 
 constexpr int kDataIn = 2, kDataOut = 3, kTexts = 4;
 constexpr size_t kBlock = 70000;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    return lines;
-}
 
 std::string Pattern(size_t n, int step) {
     std::string bytes(n, '\0');
@@ -95,14 +88,14 @@ class Pchost : public ::testing::TestWithParam<Transport> {
 
 TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
     const std::string in = Pattern(kBlock, 7), out = Pattern(kBlock, 7);
-    box_.Write("/.board/in.bin", in);
+    box_.WriteText("/.board/in.bin", in);
     uint32_t sum = 0;
     for (unsigned char c : in) sum += c;
     char sumText[40];
     snprintf(sumText, sizeof sumText, "GOT %zu SUM %08X", kBlock, sum);
 
     int status = 0;
-    auto lines = Exchange(kDataIn, {"feed=" + box_.Path("/.board/in.bin"), "until=128"}, &status);
+    auto lines = Exchange(kDataIn, {"feed=" + box_.Host("/.board/in.bin"), "until=128"}, &status);
     EXPECT_EQ(status, 5);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "130 operation started 1 \"2\"",
@@ -113,7 +106,7 @@ TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
                          "128 done 2 (operation finished) \"2\"",
                      }));
 
-    lines = Exchange(kDataOut, {"save=" + box_.Path("/.board/out.bin"), "until=128"}, &status);
+    lines = Exchange(kDataOut, {"save=" + box_.Host("/.board/out.bin"), "until=128"}, &status);
     EXPECT_EQ(status, 5);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "130 operation started 1 \"3\"",
@@ -122,7 +115,7 @@ TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
                          "data 70000 bytes",
                          "128 done 2 (operation finished) \"3\"",
                      }));
-    EXPECT_EQ(box_.Read("/.board/out.bin"), out);
+    EXPECT_EQ(box_.ReadText("/.board/out.bin"), out);
 }
 
 TEST_P(Pchost, TextsAreCutTo39CharactersWithByte47Zero) {

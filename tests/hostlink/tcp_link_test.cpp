@@ -13,18 +13,13 @@
 #include <vector>
 
 #include "board_run.h"
+#include "captured_stdout.h"
 #include "framework/driver.h"
 #include "framework/hostlink.h"
 
 namespace {
 
 using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
-std::string Captured() {
-    fflush(stdout);
-    return GetCapturedStdout();
-}
 
 // The framework's socket on one end of a stream pair, the PC on the other.
 class TcpLink : public ::testing::Test {

@@ -1,5 +1,5 @@
 // main of the in-process tests: a fresh prepared sandbox for this process before any board
-// call (the sim backend takes BOARD_SIM_ROOT once per process).
+// call (the sim backend takes BOARD_SIM_ROOT once per process), and its root for the tests.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +7,11 @@
 #include <string>
 
 #include "board_setup.h"
+#include "sandbox_root.h"
+
+std::string Root() {
+    return std::getenv("BOARD_SIM_ROOT");
+}
 
 int main(int argc, char** argv) {
     // Death-test children run this main again: they keep their parent's sandbox.

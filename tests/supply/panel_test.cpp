@@ -8,6 +8,7 @@
 
 #include "board_run.h"
 #include "board_state.h"
+#include "captured_stdout.h"
 #include "framework/framework.h"
 #include "front_panel.h"
 #include "sim.h"
@@ -15,12 +16,6 @@
 namespace {
 
 using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
-std::string Captured() {
-    fflush(stdout);
-    return GetCapturedStdout();
-}
 
 uint32_t Leds() {
     return GIObaseAddr.Read32(regs::GPHDAT) >> 8 & 7;

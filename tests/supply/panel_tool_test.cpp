@@ -27,7 +27,7 @@ std::string Shell(const std::string& command) {
 // A tmux server of the test's own, running the panel tool in one 80x24 pane.
 class PanelPane {
   public:
-    explicit PanelPane(const Sandbox& box) : tmux_("tmux -S " + box.Path("/.board/tmux.sock")) {
+    explicit PanelPane(const Sandbox& box) : tmux_("tmux -S " + box.Host("/.board/tmux.sock")) {
         Shell("TERM=xterm " + tmux_ + " new-session -d -x 80 -y 24 '" + PANEL + " " + box.Root() +
               "'");
     }

@@ -11,6 +11,7 @@
 
 #include "board_run.h"
 #include "pcpeer.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
     return n;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    return lines;
 }
 
 TEST(OverCurrent, TheHandlerEndsTheJobWithEverythingOff) {
@@ -46,7 +39,7 @@ TEST(OverCurrent, TheHandlerEndsTheJobWithEverythingOff) {
     EXPECT_EQ(run.Wait(), 1) << run.Output();
     EXPECT_FALSE(pc.ReceiveRecord(50)) << "nothing after the error";
     EXPECT_EQ(records, (std::vector<std::pair<int, int>>{{130, 1}, {129, 17}}));
-    EXPECT_EQ(box.Read("/tmp/failinfo"), "1:000000-0000-0000\n");
+    EXPECT_EQ(box.ReadText("/tmp/failinfo"), "1:000000-0000-0000\n");
     const std::string out = run.Output();
     EXPECT_NE(out.find("#D:Irq sig:1\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("power cycle done"), std::string::npos) << out;
@@ -55,11 +48,11 @@ TEST(OverCurrent, TheHandlerEndsTheJobWithEverythingOff) {
 
     // Powered in the program's order, then off VPP, channel 2, VCC.
     std::vector<std::string> switches;
-    for (const auto& line : Lines(box.Read("/.board/supplies")))
+    for (const auto& line : Lines(box.ReadText("/.board/supplies")))
         if (line.find(" code=") != std::string::npos && line.find("on code") != line.npos)
             switches.push_back(line.substr(0, 6));
     EXPECT_EQ(switches, (std::vector<std::string>{"ch1 on", "ch0 on", "ch2 on"}));
-    const auto all = Lines(box.Read("/.board/supplies"));
+    const auto all = Lines(box.ReadText("/.board/supplies"));
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all[all.size() - 3].substr(0, 7), "ch0 off");
     EXPECT_EQ(all[all.size() - 2].substr(0, 7), "ch2 off");
@@ -82,7 +75,7 @@ TEST(OverCurrent, TheLanServerGetsTheError) {
               (std::vector<std::string>{"listening on 127.0.4.30:2630", "board connected",
                                         "130 operation started 1 \"1\"",
                                         "129 error 17 (over-current) \"\""}));
-    EXPECT_EQ(box.Read("/tmp/failinfo"), "1:000000-0000-0000\n");
+    EXPECT_EQ(box.ReadText("/tmp/failinfo"), "1:000000-0000-0000\n");
     for (int ch = 0; ch < 3; ++ch) EXPECT_FALSE(pcpeer::Peer(box.Root()).Supply(ch).on) << ch;
 }
 
@@ -111,8 +104,8 @@ struct TesterRun {
     std::string testerOut;
 
     TesterRun(const Sandbox& box, const std::string& answer, const char* mode = "_m300__hv1_") {
-        testerOut = box.Path("/.board/tester.out");
-        const std::string fifo = box.Path("/tmp/Agilent_fifo");
+        testerOut = box.Host("/.board/tester.out");
+        const std::string fifo = box.Host("/tmp/Agilent_fifo");
         int pipeFds[2];
         EXPECT_EQ(pipe(pipeFds), 0);
         tester.pid = fork();
@@ -160,13 +153,13 @@ TEST(TesterMode, SupplyRequestsGoThroughTheFifo) {
     Sandbox box;
     box.Boot();
     box.WriteParams(50, 33, 25);
-    const size_t booted = box.Read("/.board/supplies").size();
+    const size_t booted = box.ReadText("/.board/supplies").size();
     TesterRun run(box, "auto");
     EXPECT_EQ(run.program.Wait(), 5) << boardrun::ReadFile(run.testerOut);
     EXPECT_EQ(run.tester.Wait(), 0);
     EXPECT_EQ(run.Handshakes(), Expected(true));
 
-    const std::string supplies = box.Read("/.board/supplies").substr(booted);
+    const std::string supplies = box.ReadText("/.board/supplies").substr(booted);
     // Neither the switches nor the DAC of the tester's channels are touched.
     EXPECT_EQ(supplies.find("ch0 "), std::string::npos) << supplies;
     EXPECT_EQ(supplies.find("ch1 "), std::string::npos) << supplies;
@@ -183,7 +176,7 @@ TEST(TesterMode, OtherAnswersAndNoTester) {
         EXPECT_EQ(run.tester.Wait(), 0);
         EXPECT_EQ(run.Handshakes(), Expected(false)) << "accepted, without the second line";
     }
-    unlink(box.Path("/tmp/Agilent_fifo").c_str());
+    unlink(box.Host("/tmp/Agilent_fifo").c_str());
     auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m300_"});
     EXPECT_EQ(run.Wait(), 5);
     EXPECT_EQ(Count(run.Output(), "Err:sub open fifo\n"), 8u) << run.Output();

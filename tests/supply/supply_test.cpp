@@ -7,6 +7,7 @@
 #include "board_run.h"
 #include "board_setup.h"
 #include "framework/framework.h"
+#include "sandbox_root.h"
 #include "sim.h"
 #include "supply_model.h"
 
@@ -15,9 +16,6 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string Root() {
-    return getenv("BOARD_SIM_ROOT");
-}
 std::string SupplyLog() {
     return boardrun::ReadFile(Root() + "/.board/supplies");
 }

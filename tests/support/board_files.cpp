@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@ BoardFiles::BoardFiles(const std::string& prefix, const std::string& description
 }
 
 BoardFiles::~BoardFiles() {
+    if (std::getenv("KEEP_SANDBOX")) return;
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
@@ -24,6 +26,10 @@ void BoardFiles::Write(const std::string& boardPath, const std::vector<uint8_t>&
     std::ofstream out(Host(boardPath), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+void BoardFiles::WriteText(const std::string& boardPath, const std::string& text) const {
+    Write(boardPath, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 void BoardFiles::WriteParam(const ParamBlock& param) const {

@@ -1,5 +1,6 @@
 // A fresh sandbox prepared as a simulated board (its description written, its directories made),
-// removed with everything in it at the end; its files are read and written by board path.
+// removed with everything in it at the end (kept when the environment has KEEP_SANDBOX, to be
+// looked at after the run); its files are read and written by board path.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class BoardFiles {
     std::string Host(const std::string& boardPath) const { return root_ + boardPath; }
 
     void Write(const std::string& boardPath, const std::vector<uint8_t>& bytes) const;
+    void WriteText(const std::string& boardPath, const std::string& text) const;
     void WriteParam(const ParamBlock& param) const;  // "/tmp/par"
     std::vector<uint8_t> Read(const std::string& boardPath) const;
     std::string ReadText(const std::string& boardPath) const;
