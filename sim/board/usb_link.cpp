@@ -107,6 +107,20 @@ void Ring::Publish(std::atomic<uint32_t>& seq) {
     if (waiters_.load() != 0) syscall(SYS_futex, &seq, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
+void Ring::CopyIn(uint64_t pos, const uint8_t* src, size_t n) {
+    size_t at = pos % capacity_;
+    size_t first = std::min<size_t>(n, capacity_ - at);
+    memcpy(Data() + at, src, first);
+    memcpy(Data(), src + first, n - first);
+}
+
+void Ring::CopyOut(uint64_t pos, uint8_t* dst, size_t n) {
+    size_t at = pos % capacity_;
+    size_t first = std::min<size_t>(n, capacity_ - at);
+    memcpy(dst, Data() + at, first);
+    memcpy(dst + first, Data(), n - first);
+}
+
 size_t Ring::Write(const void* src, size_t count, int timeoutMs) {
     const auto* from = static_cast<const uint8_t*>(src);
     SideLock side(writerLock_);
@@ -120,10 +134,7 @@ size_t Ring::Write(const void* src, size_t count, int timeoutMs) {
             break;
         uint64_t free = capacity_ - (head - tail_.load(std::memory_order_acquire));
         size_t n = std::min<uint64_t>(free, count - done);
-        size_t at = head % capacity_;
-        size_t first = std::min<size_t>(n, capacity_ - at);
-        memcpy(Data() + at, from + done, first);
-        memcpy(Data(), from + done + first, n - first);
+        CopyIn(head, from + done, n);
         head_.store(head + n, std::memory_order_release);
         Publish(dataSeq_);
         done += n;
@@ -143,10 +154,7 @@ size_t Ring::Read(void* dst, size_t count, int timeoutMs) {
             break;
         uint64_t avail = head_.load(std::memory_order_acquire) - tail;
         size_t n = std::min<uint64_t>(avail, count - done);
-        size_t at = tail % capacity_;
-        size_t first = std::min<size_t>(n, capacity_ - at);
-        memcpy(to + done, Data() + at, first);
-        memcpy(to + done + first, Data(), n - first);
+        CopyOut(tail, to + done, n);
         tail_.store(tail + n, std::memory_order_release);
         Publish(spaceSeq_);
         done += n;
@@ -162,10 +170,7 @@ bool Ring::PutRecord(const void* src, size_t size, int timeoutMs) {
             [&] { return capacity_ - (head - tail_.load(std::memory_order_acquire)) >= size; },
             Deadline(timeoutMs)))
         return false;
-    size_t at = head % capacity_;
-    size_t first = std::min<size_t>(size, capacity_ - at);
-    memcpy(Data() + at, src, first);
-    memcpy(Data(), static_cast<const uint8_t*>(src) + first, size - first);
+    CopyIn(head, static_cast<const uint8_t*>(src), size);
     head_.store(head + size, std::memory_order_release);
     Publish(dataSeq_);
     return true;
@@ -178,10 +183,7 @@ bool Ring::TakeRecord(void* dst, size_t size, int timeoutMs) {
             dataSeq_, [&] { return head_.load(std::memory_order_acquire) - tail >= size; },
             Deadline(timeoutMs)))
         return false;
-    size_t at = tail % capacity_;
-    size_t first = std::min<size_t>(size, capacity_ - at);
-    memcpy(dst, Data() + at, first);
-    memcpy(static_cast<uint8_t*>(dst) + first, Data(), size - first);
+    CopyOut(tail, static_cast<uint8_t*>(dst), size);
     tail_.store(tail + size, std::memory_order_release);
     Publish(spaceSeq_);
     return true;

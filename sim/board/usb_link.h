@@ -33,6 +33,9 @@ class Ring {
     template <typename Pred>
     bool WaitFor(std::atomic<uint32_t>& seq, Pred pred, int64_t deadlineNs);
     void Publish(std::atomic<uint32_t>& seq);
+    // n bytes into or out of the ring at stream position pos, wrapping at the buffer's end.
+    void CopyIn(uint64_t pos, const uint8_t* src, size_t n);
+    void CopyOut(uint64_t pos, uint8_t* dst, size_t n);
     friend class SideLock;
     uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
 

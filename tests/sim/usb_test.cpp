@@ -94,6 +94,28 @@ TEST(UsbCmd, RecordsFromBothProgramsReachThePcWhole) {
     EXPECT_FALSE(pc.ReceiveRecord(0));
 }
 
+// The record ring's size is no multiple of a record, so going round it more than once puts
+// records across its end: each still arrives whole.
+TEST(UsbCmd, RecordsAcrossTheRingsEndArriveWhole) {
+    pcpeer::Peer pc(SandboxRoot());
+    int fd = OpenNode("/dev/usbcmd");
+    ASSERT_GE(fd, 0);
+    constexpr int kRecords = 12000;  // 576000 bytes: the 256 KiB ring more than twice round
+    for (int i = 0; i < kRecords; ++i) {
+        pcpeer::MessageRecord m{};
+        m.Code = 139;
+        m.Value = i;
+        snprintf(m.Text, sizeof m.Text, "record %d", i);
+        ASSERT_EQ(plat::Write(fd, &m, sizeof m), 48);
+        auto got = pc.ReceiveRecord(5000);
+        ASSERT_TRUE(got) << i;
+        ASSERT_EQ(got->Code, 139) << i;
+        ASSERT_EQ(got->Value, i);
+        ASSERT_EQ(got->TextString(), "record " + std::to_string(i));
+    }
+    EXPECT_FALSE(pc.ReceiveRecord(0));
+}
+
 void OnAlarm(int) {}
 
 TEST(UsbDat, ABlockReadWaitsForTheWholeBlockThroughSignals) {
