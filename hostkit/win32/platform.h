@@ -14,6 +14,15 @@ namespace hk::sys {
 // Granularity of mapping offsets on every platform (the Win32 allocation granularity).
 inline constexpr uint64_t kMapGranularity = 0x10000;
 
+// What a file or a file mapping holds of the system: a HANDLE on Windows, a descriptor elsewhere.
+#ifdef _WIN32
+using Handle = void*;
+inline constexpr Handle kNoHandle = nullptr;
+#else
+using Handle = int;
+inline constexpr Handle kNoHandle = -1;
+#endif
+
 class Path {
   public:
 #ifdef _WIN32
@@ -73,22 +82,11 @@ class File {
     bool Resize(uint64_t size);
     std::optional<FileId> Id() const;
     void Close();
-
-#ifdef _WIN32
-    void* handle() const {
-        return handle_;
-    }
+    Handle handle() const { return handle_; }
 
   private:
-    void* handle_ = nullptr;
-#else
-    int fd() const {
-        return fd_;
-    }
-
-  private:
-    int fd_ = -1;
-#endif
+    explicit File(Handle handle) : handle_(handle) {}
+    Handle handle_ = kNoHandle;
 };
 
 // A mapping of a file; it outlives the file object it was made from. A writable mapping larger
@@ -105,23 +103,16 @@ class Mapping {
 
     uint64_t size() const { return size_; }
     bool writable() const { return writable_; }
+    // Whether a view of length bytes at offset can be made: an open mapping, an offset on the
+    // granularity, length > 0 and the whole window inside the mapping.
+    bool CanView(uint64_t offset, size_t length) const;
     void Close();
-
-#ifdef _WIN32
-    void* handle() const {
-        return handle_;
-    }
+    Handle handle() const { return handle_; }
 
   private:
-    void* handle_ = nullptr;
-#else
-    int fd() const {
-        return fd_;
-    }
-
-  private:
-    int fd_ = -1;
-#endif
+    Mapping(Handle handle, uint64_t size, bool writable)
+        : handle_(handle), size_(size), writable_(writable) {}
+    Handle handle_ = kNoHandle;
     uint64_t size_ = 0;
     bool writable_ = false;
 };
@@ -143,6 +134,7 @@ class View {
     void Unmap();
 
   private:
+    View(uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
@@ -162,6 +154,7 @@ class Library {
     void Free();
 
   private:
+    explicit Library(void* handle) : handle_(handle) {}
     void* handle_ = nullptr;
 };
 

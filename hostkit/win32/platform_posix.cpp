@@ -84,31 +84,19 @@ std::optional<File> File::Open(const Path& path, Access access) {
         ::close(fd);
         return std::nullopt;
     }
-    File file;
-    file.fd_ = fd;
-    return file;
-}
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
+    return File(fd);
 }
 
 std::optional<uint64_t> File::Size() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    if (handle_ == kNoHandle || ::fstat(handle_, &st) != 0) return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
 }
 
 size_t File::ReadAt(uint64_t position, void* data, size_t length) const {
     size_t done = 0;
     while (done < length) {
-        ssize_t got = ::pread(fd_, static_cast<char*>(data) + done, length - done,
+        ssize_t got = ::pread(handle_, static_cast<char*>(data) + done, length - done,
                               static_cast<off_t>(position + done));
         if (got <= 0) break;
         done += static_cast<size_t>(got);
@@ -119,7 +107,7 @@ size_t File::ReadAt(uint64_t position, void* data, size_t length) const {
 bool File::WriteAt(uint64_t position, const void* data, size_t length) {
     size_t done = 0;
     while (done < length) {
-        ssize_t put = ::pwrite(fd_, static_cast<const char*>(data) + done, length - done,
+        ssize_t put = ::pwrite(handle_, static_cast<const char*>(data) + done, length - done,
                                static_cast<off_t>(position + done));
         if (put <= 0) return false;
         done += static_cast<size_t>(put);
@@ -128,18 +116,18 @@ bool File::WriteAt(uint64_t position, const void* data, size_t length) {
 }
 
 bool File::Resize(uint64_t size) {
-    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+    return ::ftruncate(handle_, static_cast<off_t>(size)) == 0;
 }
 
 std::optional<FileId> File::Id() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    if (handle_ == kNoHandle || ::fstat(handle_, &st) != 0) return std::nullopt;
     return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 void File::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (handle_ != kNoHandle) ::close(handle_);
+    handle_ = kNoHandle;
 }
 
 std::optional<Mapping> Mapping::Create(const File& file, uint64_t size, bool writable) {
@@ -147,66 +135,29 @@ std::optional<Mapping> Mapping::Create(const File& file, uint64_t size, bool wri
     if (!current || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
     if (size > *current) {
         if (!writable) return std::nullopt;
-        if (::ftruncate(file.fd(), static_cast<off_t>(size)) != 0) return std::nullopt;
+        if (::ftruncate(file.handle(), static_cast<off_t>(size)) != 0) return std::nullopt;
     }
-    int fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+    int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
-    Mapping mapping;
-    mapping.fd_ = fd;
-    mapping.size_ = size;
-    mapping.writable_ = writable;
-    return mapping;
-}
-
-Mapping::Mapping(Mapping&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      size_(std::exchange(other.size_, 0)),
-      writable_(other.writable_) {}
-
-Mapping& Mapping::operator=(Mapping&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = std::exchange(other.fd_, -1);
-        size_ = std::exchange(other.size_, 0);
-        writable_ = other.writable_;
-    }
-    return *this;
+    return Mapping(fd, size, writable);
 }
 
 void Mapping::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (handle_ != kNoHandle) ::close(handle_);
+    handle_ = kNoHandle;
     size_ = 0;
 }
 
 std::optional<View> View::Map(const Mapping& mapping, uint64_t offset, size_t length) {
-    if (mapping.fd() < 0 || length == 0 || offset % kMapGranularity != 0 ||
-        offset > mapping.size() || length > mapping.size() - offset) {
-        return std::nullopt;
-    }
+    if (!mapping.CanView(offset, length)) return std::nullopt;
     int prot = PROT_READ | (mapping.writable() ? PROT_WRITE : 0);
     int flags = MAP_SHARED;
 #ifdef MAP_POPULATE
     flags |= MAP_POPULATE;
 #endif
-    void* data = ::mmap(nullptr, length, prot, flags, mapping.fd(), static_cast<off_t>(offset));
+    void* data = ::mmap(nullptr, length, prot, flags, mapping.handle(), static_cast<off_t>(offset));
     if (data == MAP_FAILED) return std::nullopt;
-    View view;
-    view.data_ = static_cast<uint8_t*>(data);
-    view.size_ = length;
-    return view;
-}
-
-View::View(View&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-View& View::operator=(View&& other) noexcept {
-    if (this != &other) {
-        Unmap();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
+    return View(static_cast<uint8_t*>(data), length);
 }
 
 bool View::Flush() {
@@ -223,19 +174,7 @@ std::optional<Library> Library::Load(const Path& path) {
     if (path.empty()) return std::nullopt;
     void* handle = ::dlopen(path.native().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return std::nullopt;
-    Library library;
-    library.handle_ = handle;
-    return library;
-}
-
-Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-Library& Library::operator=(Library&& other) noexcept {
-    if (this != &other) {
-        Free();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
+    return Library(handle);
 }
 
 void* Library::Symbol(const char* name) const {

@@ -8,6 +8,22 @@
 #include "platform.h"
 
 namespace hk::sys {
+namespace {
+
+// Where one transfer of ReadFile or WriteFile starts in the file.
+OVERLAPPED At(uint64_t position) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return at;
+}
+
+// The length of one transfer: what is left, at most 1 GiB.
+DWORD Chunk(size_t left) {
+    return static_cast<DWORD>(std::min<size_t>(left, 1u << 30));
+}
+
+}  // namespace
 
 std::optional<Path> Path::FromWide(const hk_wchar* text) {
     if (!text) return std::nullopt;
@@ -54,19 +70,7 @@ std::optional<File> File::Open(const Path& path, Access access) {
     HANDLE h = CreateFileW(path.native().c_str(), rights, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-    File file;
-    file.handle_ = h;
-    return file;
-}
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
+    return File(h);
 }
 
 std::optional<uint64_t> File::Size() const {
@@ -78,13 +82,10 @@ std::optional<uint64_t> File::Size() const {
 size_t File::ReadAt(uint64_t position, void* data, size_t length) const {
     size_t done = 0;
     while (done < length) {
-        OVERLAPPED at{};
-        uint64_t pos = position + done;
-        at.Offset = static_cast<DWORD>(pos);
-        at.OffsetHigh = static_cast<DWORD>(pos >> 32);
-        DWORD want = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+        OVERLAPPED at = At(position + done);
         DWORD got = 0;
-        if (!ReadFile(handle_, static_cast<char*>(data) + done, want, &got, &at) || got == 0) {
+        if (!ReadFile(handle_, static_cast<char*>(data) + done, Chunk(length - done), &got, &at) ||
+            got == 0) {
             break;
         }
         done += got;
@@ -95,13 +96,10 @@ size_t File::ReadAt(uint64_t position, void* data, size_t length) const {
 bool File::WriteAt(uint64_t position, const void* data, size_t length) {
     size_t done = 0;
     while (done < length) {
-        OVERLAPPED at{};
-        uint64_t pos = position + done;
-        at.Offset = static_cast<DWORD>(pos);
-        at.OffsetHigh = static_cast<DWORD>(pos >> 32);
-        DWORD want = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+        OVERLAPPED at = At(position + done);
         DWORD put = 0;
-        if (!WriteFile(handle_, static_cast<const char*>(data) + done, want, &put, &at) ||
+        if (!WriteFile(handle_, static_cast<const char*>(data) + done, Chunk(length - done), &put,
+                       &at) ||
             put == 0) {
             return false;
         }
@@ -134,26 +132,7 @@ std::optional<Mapping> Mapping::Create(const File& file, uint64_t size, bool wri
         CreateFileMappingW(file.handle(), nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
                            static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
     if (!h) return std::nullopt;
-    Mapping mapping;
-    mapping.handle_ = h;
-    mapping.size_ = size;
-    mapping.writable_ = writable;
-    return mapping;
-}
-
-Mapping::Mapping(Mapping&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      writable_(other.writable_) {}
-
-Mapping& Mapping::operator=(Mapping&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        writable_ = other.writable_;
-    }
-    return *this;
+    return Mapping(h, size, writable);
 }
 
 void Mapping::Close() {
@@ -163,30 +142,12 @@ void Mapping::Close() {
 }
 
 std::optional<View> View::Map(const Mapping& mapping, uint64_t offset, size_t length) {
-    if (!mapping.handle() || length == 0 || offset % kMapGranularity != 0 ||
-        offset > mapping.size() || length > mapping.size() - offset) {
-        return std::nullopt;
-    }
+    if (!mapping.CanView(offset, length)) return std::nullopt;
     void* data =
         MapViewOfFile(mapping.handle(), mapping.writable() ? FILE_MAP_WRITE : FILE_MAP_READ,
                       static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset), length);
     if (!data) return std::nullopt;
-    View view;
-    view.data_ = static_cast<uint8_t*>(data);
-    view.size_ = length;
-    return view;
-}
-
-View::View(View&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-View& View::operator=(View&& other) noexcept {
-    if (this != &other) {
-        Unmap();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
+    return View(static_cast<uint8_t*>(data), length);
 }
 
 bool View::Flush() {
@@ -203,19 +164,7 @@ std::optional<Library> Library::Load(const Path& path) {
     if (path.empty()) return std::nullopt;
     HMODULE h = LoadLibraryW(path.native().c_str());
     if (!h) return std::nullopt;
-    Library library;
-    library.handle_ = h;
-    return library;
-}
-
-Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-Library& Library::operator=(Library&& other) noexcept {
-    if (this != &other) {
-        Free();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
+    return Library(h);
 }
 
 void* Library::Symbol(const char* name) const {
