@@ -54,18 +54,6 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
     WriteBytes(path, Bytes(text.begin(), text.end()));
 }
 
-Bytes Pattern(size_t size, uint32_t seed) {
-    Bytes b(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& v : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = static_cast<uint8_t>(x);
-    }
-    return b;
-}
-
 std::string Shell(const std::string& command) {
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");

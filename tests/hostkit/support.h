@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostkit/hostkit.h"
+#include "pattern.h"
 
 namespace hktest {
 
@@ -20,7 +21,6 @@ Bytes ReadBytes(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 void WriteText(const std::filesystem::path& path, const std::string& text);
-Bytes Pattern(size_t size, uint32_t seed);
 
 // Runs a shell command; fails the test when it exits non-zero. Returns its standard output.
 std::string Shell(const std::string& command);

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "pattern.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using hktest::Pattern;
 
 using LoadFileFn = int(__cdecl*)(const wchar_t*, const wchar_t*, const wchar_t*, int32_t, int32_t,
                                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, void*,
@@ -67,18 +70,6 @@ void WriteFileBytes(const wchar_t* path, const Bytes& data) {
 
 void WriteFileText(const wchar_t* path, const std::string& text) {
     WriteFileBytes(path, Bytes(text.begin(), text.end()));
-}
-
-Bytes Pattern(size_t size, uint32_t seed) {
-    Bytes b(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& v : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = static_cast<uint8_t>(x);
-    }
-    return b;
 }
 
 HWND g_window;
