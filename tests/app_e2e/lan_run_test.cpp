@@ -2,10 +2,6 @@
 // program makes its own connection for its records and data, in mode 5 runs take their data
 // from the selected project and only the control program answers; a store and a job cut off
 // by the link.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +9,7 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "lan_pc.h"
 #include "prjbuild.h"
 #include "probe_project.h"
 
@@ -23,102 +20,12 @@ constexpr char kOps[] = "Program,Read,Verify,BlankCheck,Erase,ReadConfig,Fail";
 constexpr char kServerIp[] = "127.0.6.1";
 constexpr char kBoardIp[] = "127.0.6.2";
 
-// One connection of the PC's server: the control program's, or an algorithm program's own.
-class LanConn {
-  public:
-    explicit LanConn(int fd = -1) : fd_(fd) {
-        const timeval tv{5, 0};
-        if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    LanConn(LanConn&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    LanConn& operator=(LanConn&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~LanConn() {
-        if (fd_ >= 0) close(fd_);
-    }
-    explicit operator bool() const { return fd_ >= 0; }
-
-    void Command(int id, int p1 = 0, int p2 = 0, const std::string& text = "") {
-        pcpeer::CommandRecord c{};
-        c.Id = id;
-        c.P1 = p1;
-        c.P2 = p2;
-        std::snprintf(c.Text, sizeof c.Text, "%s", text.c_str());
-        Send(&c, sizeof c);
-    }
-    void Send(const void* data, size_t n) { ASSERT_EQ(write(fd_, data, n), ssize_t(n)); }
-    // Command 2: one piece of a job and its data.
-    void Piece(int kind, const Bytes& data) {
-        Command(2, kind, int(data.size()));
-        Send(data.data(), data.size());
-    }
-    bool Read(void* p, size_t n) {
-        auto* b = static_cast<uint8_t*>(p);
-        for (size_t done = 0; done < n;) {
-            const ssize_t r = read(fd_, b + done, n - done);
-            if (r <= 0) return false;
-            done += size_t(r);
-        }
-        return true;
-    }
-    // The next record, or none within the receive timeout.
-    std::optional<Record> Next() {
-        Record r{};
-        if (!Read(&r, sizeof r)) return std::nullopt;
-        return r;
-    }
-    // Gone with a reset, as when the PC's side crashes.
-    void Drop() {
-        const linger l{1, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        close(fd_);
-        fd_ = -1;
-    }
-    // Nothing more arrives within ms.
-    bool Quiet(int ms) {
-        const timeval tv{0, ms * 1000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        uint8_t byte;
-        const bool quiet = read(fd_, &byte, 1) < 0;
-        const timeval back{5, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &back, sizeof back);
-        return quiet;
-    }
-
-  private:
-    int fd_;
-};
-
-// The PC's side of the LAN link: a listening socket on the test's own loopback address.
-class LanPc {
-  public:
-    LanPc() {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, kServerIp, &a.sin_addr);
-        EXPECT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        listen(listen_, 2);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        const timeval tv{10, 0};
-        setsockopt(listen_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    ~LanPc() { close(listen_); }
-    std::string Description() const {
-        return std::string("board.hwversion = 2\nsettings.cip = ") + kBoardIp +
-               "\nsettings.sip = " + kServerIp + "\nsettings.spt = " + std::to_string(port_) +
-               "\nlan.reachable = " + kServerIp + "\n";
-    }
-    // The next connection, or none within 10 s.
-    LanConn Accept() { return LanConn(accept(listen_, nullptr, nullptr)); }
-
-  private:
-    int listen_ = -1, port_ = 0;
-};
+// The board on the test's loopback address, its server the test's.
+std::string Description(const LanListener& pc) {
+    return std::string("board.hwversion = 2\nsettings.cip = ") + kBoardIp +
+           "\nsettings.sip = " + kServerIp + "\nsettings.spt = " + std::to_string(pc.Port()) +
+           "\nlan.reachable = " + kServerIp + "\n";
+}
 
 // A LAN board started against the test's server, its control program connected.
 class LanRun : public ::testing::Test {
@@ -130,8 +37,8 @@ class LanRun : public ::testing::Test {
         ASSERT_TRUE(board.WaitConsole("#D:LAN Connect OK!\n")) << board.Console();
     }
 
-    LanPc pc;
-    Board board{pc.Description()};
+    LanListener pc{kServerIp};
+    Board board{Description(pc)};
     LanConn app;  // the control program's connection
 };
 

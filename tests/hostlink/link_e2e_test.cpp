@@ -1,11 +1,7 @@
 // The link probe as a real process: data blocks both ways over the USB nodes (the PC peer on
 // the other end) and over its own TCP connection to a LAN server played by the test, and the
 // end of the job when that server goes away.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <numeric>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "board_run.h"
+#include "lan_pc.h"
 #include "pcpeer.h"
 
 namespace {
@@ -74,79 +71,31 @@ TEST(UsbLink, DataBlocksCrossBothWays) {
     EXPECT_EQ(got, block);
 }
 
-// The LAN server on a loopback address of the test's own; the probe reads it from the settings.
-class LanServer {
-  public:
-    explicit LanServer(const char* ip) : ip_(ip) {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, ip, &a.sin_addr);
-        EXPECT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        listen(listen_, 2);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~LanServer() {
-        if (conn_ >= 0) close(conn_);
-        close(listen_);
-    }
-    std::string Settings() const {
-        return "settings.sip = " + ip_ + "\nsettings.spt = " + std::to_string(port_) + "\n";
-    }
-    bool Accept() {
-        timeval tv{10, 0};
-        setsockopt(listen_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        conn_ = accept(listen_, nullptr, nullptr);
-        if (conn_ >= 0) setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        return conn_ >= 0;
-    }
-    bool ReadAll(void* p, size_t n) {
-        auto* b = static_cast<uint8_t*>(p);
-        for (size_t done = 0; done < n;) {
-            ssize_t r = read(conn_, b + done, n - done);
-            if (r <= 0) return false;
-            done += static_cast<size_t>(r);
-        }
-        return true;
-    }
-    std::optional<pcpeer::MessageRecord> Record() {
-        pcpeer::MessageRecord rec{};
-        if (!ReadAll(&rec, sizeof rec)) return std::nullopt;
-        return rec;
-    }
-    void Send(const std::vector<uint8_t>& data) {
-        ASSERT_EQ(write(conn_, data.data(), data.size()), static_cast<ssize_t>(data.size()));
-    }
-    // Gone with a reset, as a crashed server's host answers.
-    void Drop() {
-        linger l{1, 0};
-        setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        close(conn_);
-        conn_ = -1;
-    }
+// The LAN server's address in the settings, where the probe reads it.
+std::string Settings(const LanListener& server) {
+    return "settings.sip = " + server.Ip() + "\nsettings.spt = " + std::to_string(server.Port()) +
+           "\n";
+}
 
-  private:
-    std::string ip_;
-    int listen_ = -1, conn_ = -1, port_ = 0;
-};
+// Each read on the probe's connection waits at most this long.
+constexpr int kReceiveSeconds = 10;
 
 TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
-    LanServer server("127.0.4.1");
-    Sandbox box(server.Settings());
+    LanListener server("127.0.4.1");
+    Sandbox box(Settings(server));
     box.Boot();
     const auto block = Pattern(100000);
 
     box.WriteParams(0, 0, 0, static_cast<int32_t>(block.size()));
     auto run = StartProbe(box, kDataIn, "_m4_");
-    ASSERT_TRUE(server.Accept()) << run.Output();
+    LanConn probe = server.Accept(kReceiveSeconds);
+    ASSERT_TRUE(probe) << run.Output();
     std::vector<int> codes;
     std::string text;
-    while (auto rec = server.Record()) {
+    while (auto rec = probe.Next()) {
         codes.push_back(rec->Code);
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(&*rec)[47], 0);
-        if (rec->Code == 132) server.Send(block);
+        if (rec->Code == 132) probe.Send(block);
         if (rec->Code == 139) text = rec->TextString();
         if (rec->Code == 128) break;
     }
@@ -155,12 +104,13 @@ TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
     EXPECT_EQ(text, SumText(block));
 
     run = StartProbe(box, kDataOut, "_m4_");
-    ASSERT_TRUE(server.Accept());
+    probe = server.Accept(kReceiveSeconds);
+    ASSERT_TRUE(probe);
     std::vector<uint8_t> got;
-    while (auto rec = server.Record()) {
+    while (auto rec = probe.Next()) {
         if (rec->Code == 133) {
             got.resize(static_cast<size_t>(rec->Value));
-            ASSERT_TRUE(server.ReadAll(got.data(), got.size()));
+            ASSERT_TRUE(probe.Read(got.data(), got.size()));
         }
         if (rec->Code == 128) break;
     }
@@ -169,19 +119,20 @@ TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
 }
 
 TEST(LanLink, ServerGoingAwayEndsTheJobWithServerCloseOrErr) {
-    LanServer server("127.0.4.2");
-    Sandbox box(server.Settings());
+    LanListener server("127.0.4.2");
+    Sandbox box(Settings(server));
     box.Boot();
     box.WriteParams(0, 0, 0, 4096);
     // While the program waits for data, then at once after the connection is made.
     for (bool atOnce : {false, true}) {
         box.WriteText("/tmp/failinfo", "");
         auto run = StartProbe(box, kDataIn, "_m4_");
-        ASSERT_TRUE(server.Accept());
+        LanConn probe = server.Accept(kReceiveSeconds);
+        ASSERT_TRUE(probe);
         if (!atOnce)
-            while (auto rec = server.Record())
+            while (auto rec = probe.Next())
                 if (rec->Code == 132) break;
-        server.Drop();
+        probe.Drop();
         EXPECT_EQ(run.Wait(), 1) << run.Output();
         EXPECT_EQ(box.ReadText("/tmp/failinfo"), "2:SERVER CLOSE OR ERR\n") << run.Output();
     }
