@@ -60,9 +60,7 @@ class Pchost : public ::testing::TestWithParam<Transport> {
         std::vector<std::string> args = Link();
         args.insert(args.end(), actions.begin(), actions.end());
         auto host = boardrun::Start(box_, PCHOST, args);
-        if (GetParam().lan)
-            for (int i = 0; i < 2000 && host.Output().find("listening") == std::string::npos; ++i)
-                usleep(1000);
+        if (GetParam().lan) host.AwaitOutput("listening");
         auto probe =
             boardrun::Start(box_, LINK_PROBE, {"algo", "prj", std::to_string(op), GetParam().tag});
         *status = probe.Wait();
@@ -174,10 +172,7 @@ TEST(PchostCommands, TheControlProgramChoosesItsModeAndAnswers) {
         if (c.link[0] == "usb") args.push_back(box.Root());
         args.insert(args.end(), {c.command, "quiet=500"});
         auto host = boardrun::Start(box, PCHOST, args);
-        for (int i = 0;
-             i < 2000 && c.link[0] == "lan" && host.Output().find("listening") == std::string::npos;
-             ++i)
-            usleep(1000);
+        if (c.link[0] == "lan") host.AwaitOutput("listening");
         auto app = boardrun::Start(box, APP, {"app"});
         EXPECT_EQ(host.Wait(), 0) << host.Output();
         EXPECT_EQ(Lines(host.Output()), c.lines) << app.Output();

@@ -67,6 +67,10 @@ int Run::Wait(int timeoutMs) {
     return status;
 }
 
+void Run::AwaitOutput(const std::string& text) const {
+    for (int i = 0; i < 2000 && Output().find(text) == std::string::npos; ++i) usleep(1000);
+}
+
 Run Start(const Sandbox& box, const std::string& program, std::vector<std::string> args,
           int stdoutFd) {
     static int counter = 0;

@@ -33,6 +33,8 @@ struct Run {
     // The exit status (or 128 + signal), waiting at most timeoutMs; -2 when it was killed then.
     int Wait(int timeoutMs = 20000);
     std::string Output() const { return ReadFile(outPath); }
+    // Once the output holds text, or after about 2 s (a look every millisecond).
+    void AwaitOutput(const std::string& text) const;
 };
 
 // Starts program with argv in the sandbox; its standard output and error go to a file, or

@@ -3,6 +3,7 @@
 // by the tester model through the named pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,8 +67,7 @@ TEST(OverCurrent, TheLanServerGetsTheError) {
     box.Boot();
     box.WriteParams(50, 33, 25);
     auto host = boardrun::Start(box, PCHOST, {"pchost", "lan", "127.0.4.30:2630", "until=129"});
-    for (int i = 0; i < 2000 && host.Output().find("listening") == std::string::npos; ++i)
-        usleep(1000);
+    host.AwaitOutput("listening");
     auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m4_"});
     EXPECT_EQ(run.Wait(), 1) << run.Output();
     EXPECT_EQ(host.Wait(), 0) << host.Output();
