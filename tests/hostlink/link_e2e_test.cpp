@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,25 +11,13 @@
 #include "board_run.h"
 #include "lan_pc.h"
 #include "pcpeer.h"
+#include "probe_data.h"
 
 namespace {
 
 using boardrun::Sandbox;
 
 constexpr int kDataIn = 2, kDataOut = 3;
-
-std::vector<uint8_t> Pattern(size_t n) {
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + 1);
-    return v;
-}
-
-std::string SumText(const std::vector<uint8_t>& v) {
-    char text[40];
-    snprintf(text, sizeof text, "GOT %zu SUM %08X", v.size(),
-             std::accumulate(v.begin(), v.end(), 0u));
-    return text;
-}
 
 boardrun::Run StartProbe(const Sandbox& box, int op, const char* tags) {
     return boardrun::Start(box, LINK_PROBE, {"algo", "prj", std::to_string(op), tags});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_run.h"
+#include "probe_data.h"
 #include "text_lines.h"
 
 namespace {
@@ -17,12 +18,6 @@ using boardrun::Sandbox;
 
 constexpr int kDataIn = 2, kDataOut = 3, kTexts = 4;
 constexpr size_t kBlock = 70000;
-
-std::string Pattern(size_t n, int step) {
-    std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * step + 1);
-    return bytes;
-}
 
 struct Transport {
     const char* name;
@@ -85,12 +80,8 @@ class Pchost : public ::testing::TestWithParam<Transport> {
 };
 
 TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
-    const std::string in = Pattern(kBlock, 7), out = Pattern(kBlock, 7);
-    box_.WriteText("/.board/in.bin", in);
-    uint32_t sum = 0;
-    for (unsigned char c : in) sum += c;
-    char sumText[40];
-    snprintf(sumText, sizeof sumText, "GOT %zu SUM %08X", kBlock, sum);
+    const std::vector<uint8_t> block = Pattern(kBlock);
+    box_.Write("/.board/in.bin", block);
 
     int status = 0;
     auto lines = Exchange(kDataIn, {"feed=" + box_.Host("/.board/in.bin"), "until=128"}, &status);
@@ -100,7 +91,7 @@ TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
                          "131 data address 0 \"0\"",
                          "132 data wanted 70000 \"\"",
                          "sent 70000 bytes",
-                         std::string("139 text 0 \"") + sumText + "\"",
+                         "139 text 0 \"" + SumText(block) + "\"",
                          "128 done 2 (operation finished) \"2\"",
                      }));
 
@@ -113,7 +104,7 @@ TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
                          "data 70000 bytes",
                          "128 done 2 (operation finished) \"3\"",
                      }));
-    EXPECT_EQ(box_.ReadText("/.board/out.bin"), out);
+    EXPECT_EQ(box_.Read("/.board/out.bin"), block);
 }
 
 TEST_P(Pchost, TextsAreCutTo39CharactersWithByte47Zero) {
