@@ -26,7 +26,10 @@ constexpr size_t kPiece = 2 << 20;
 const prjbuild::Bytes& Project() {
     static const prjbuild::Bytes file = [] {
         prjbuild::Project p;
-        p.param = prjbuild::MakeParam({.deviceName = "BENCH", .opNames = "Program"});
+        prjbuild::ParamFields fields;
+        fields.deviceName = "BENCH";
+        fields.opNames = "Program";
+        p.param = prjbuild::MakeParam(fields);
         p.buffers.push_back(prjbuild::Pattern(kProjectSize - 1008, 5));
         return prjbuild::Build(p);
     }();

@@ -132,7 +132,9 @@ void Board::ExpectRecords(const std::vector<Expect>& expected, int timeoutMs) {
         while (r.Code == 145 && e.code != 145) r = Next(timeoutMs);  // progress in between
         ASSERT_EQ(r.Code, e.code) << "got " << Show(r) << "\nconsole:\n" << Console();
         EXPECT_EQ(r.Value, e.value) << Show(r);
-        if (e.text) EXPECT_EQ(r.TextString(), *e.text) << Show(r);
+        if (e.text) {
+            EXPECT_EQ(r.TextString(), *e.text) << Show(r);
+        }
     }
 }
 

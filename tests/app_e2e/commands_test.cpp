@@ -30,7 +30,9 @@ TEST_P(SimpleCommand, AnswersAsTheTableSays) {
     board.Command(c.id, c.p1, c.p2, c.text);
     board.ExpectRecords(c.replies);
     EXPECT_EQ(board.Next(200).Code, -1) << "no further record";
-    if (c.console) EXPECT_TRUE(board.WaitConsole(c.console)) << board.Console();
+    if (c.console) {
+        EXPECT_TRUE(board.WaitConsole(c.console)) << board.Console();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

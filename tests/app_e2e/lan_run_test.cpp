@@ -137,7 +137,9 @@ TEST_F(LanRun, ModeFourProgramMovesItsDataOnItsOwnConnection) {
     for (const int code : {128, 128, 138, 139, 138, 138}) {
         const auto r = app.Next();
         ASSERT_TRUE(r && r->Code == code) << Shown(r);
-        if (code == 139) EXPECT_EQ(r->TextString(), "HardVer:D");
+        if (code == 139) {
+            EXPECT_EQ(r->TextString(), "HardVer:D");
+        }
     }
     const Bytes par = ParamBytes(kOps, "5", 0, 64);
     const Bytes algo = ProbeProgram();

@@ -137,7 +137,9 @@ TEST_P(SelectFailure, IsRefusedWithItsReply) {
     board.WriteFile("/tmp/mmc/bad.prj", file);
     board.Command(7, 0, 0, "bad.prj");
     board.ExpectRecords({c.selectReply});
-    if (c.lcdLine3) EXPECT_EQ(board.LcdLine(2, c.lcdLine3), c.lcdLine3);
+    if (c.lcdLine3) {
+        EXPECT_EQ(board.LcdLine(2, c.lcdLine3), c.lcdLine3);
+    }
     EXPECT_EQ(board.Next(200).Code, -1);
 }
 

@@ -27,7 +27,7 @@ TEST(ShiftPos, ShiftsTheLowEightBitsMostSignificantFirst) {
     plat::System("mknod /dev/mem c 1 1");
     ASSERT_EQ(MapHwRegs(), 1);
     InitGpio();
-    for (const auto [position, bits] : {std::pair{0x1A5, 0xA5u}, {0x00, 0x00u}, {0x81, 0x81u}}) {
+    for (const auto& [position, bits] : {std::pair{0x1A5, 0xA5u}, {0x00, 0x00u}, {0x81, 0x81u}}) {
         PositionReceiver receiver;
         sim::AttachGpio(&receiver);
         ShiftPos(position);

@@ -26,7 +26,10 @@ Parts HeadOf(const prjbuild::Bytes& file) {
 
 prjbuild::Bytes Valid() {
     prjbuild::Project project;
-    project.param = prjbuild::MakeParam({.deviceName = "DEV", .description = "a chip"});
+    prjbuild::ParamFields fields;
+    fields.deviceName = "DEV";
+    fields.description = "a chip";
+    project.param = prjbuild::MakeParam(fields);
     project.algo = prjbuild::Bytes(100, 1);
     project.buffers = {prjbuild::Bytes(10, 2), prjbuild::Bytes(33, 3)};
     return prjbuild::Build(project);

@@ -191,7 +191,9 @@ TEST_F(SerialNumberTest, ProjectTargetsStayInsideTheirBuffers) {
         EXPECT_EQ(SNToBuffer(WPath("sn.lst").c_str(), 0, P("p.prj").c_str()), c.result) << c.list;
         Bytes after = ReadBytes(Path("p.prj"));
         EXPECT_EQ(after.size(), before.size());
-        if (c.result == 1) EXPECT_TRUE(after == before) << c.list;
+        if (c.result == 1) {
+            EXPECT_TRUE(after == before) << c.list;
+        }
     }
     Bytes after = ReadBytes(Path("p.prj"));
     WriteText(Path("sn.lst"), "0 0 41\n");

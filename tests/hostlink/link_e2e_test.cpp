@@ -35,7 +35,9 @@ TEST(UsbLink, DataBlocksCrossBothWays) {
     std::string text;
     while (auto rec = pc.ReceiveRecord(5000)) {
         codes.emplace_back(rec->Code, rec->Value);
-        if (rec->Code == 132) EXPECT_EQ(pc.SendData(block), block.size());
+        if (rec->Code == 132) {
+            EXPECT_EQ(pc.SendData(block), block.size());
+        }
         if (rec->Code == 139) text = rec->TextString();
         if (rec->Code == 128) break;
     }

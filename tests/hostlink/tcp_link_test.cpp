@@ -199,7 +199,9 @@ TEST(NetSetup, AddressTextsAreCheckedBeforeUse) {
         std::string out = Captured();
         EXPECT_EQ(out.rfind("#D:InitNet block\n", 0), 0u) << out;
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
-        if (c.result == -1 || c.result == -3) EXPECT_NE(out.find("bad "), std::string::npos) << out;
+        if (c.result == -1 || c.result == -3) {
+            EXPECT_NE(out.find("bad "), std::string::npos) << out;
+        }
         if (SockFd >= 0) close(SockFd);
         SockFd = -1;
     }

@@ -175,7 +175,9 @@ TEST_P(Mcu32UartBootFails, WithTheFailureLine) {
     const RunResult r = job.Run(f.op);
     EXPECT_EQ(r.status, 1) << Text(r);
     EXPECT_EQ(job.board.FailInfo(), f.failInfo) << Text(r);
-    if (!f.text.empty()) EXPECT_TRUE(r.Has("139/0/" + f.text)) << Text(r);
+    if (!f.text.empty()) {
+        EXPECT_TRUE(r.Has("139/0/" + f.text)) << Text(r);
+    }
     EXPECT_TRUE(r.readBack.empty()) << "nothing returned from a failed read";
 }
 

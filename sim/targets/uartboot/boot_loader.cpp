@@ -147,6 +147,7 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
     switch (f[0]) {
         case 0x20: {
             std::vector<uint8_t> d{1, 8};
+            d.reserve(2 + config_.deviceCode.size() + 4);
             d.insert(d.end(), config_.deviceCode.begin(), config_.deviceCode.end());
             for (char c : {'B', 'O', 'O', 'T'}) d.push_back(static_cast<uint8_t>(c));
             ReplyData(0x30, d, at);

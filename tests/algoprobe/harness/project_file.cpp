@@ -37,7 +37,7 @@ ParamBlock ProbeParam(const char* autoSeq, int64_t start0, int64_t length0) {
     std::strcpy(p.OpNames,
                 "Program,Read,Verify,BlankCheck,Erase,ReadConfig,Fail,Fatal,Pins,Checksum,"
                 "EraseFail,BlankCk,BlankCheck_otp");
-    std::strncpy(p.AutoSeq, autoSeq, sizeof p.AutoSeq);
+    std::memcpy(p.AutoSeq, autoSeq, strnlen(autoSeq, sizeof p.AutoSeq));
     p.AreaStart[0] = start0;
     p.AreaLength[0] = length0;
     p.AreaEnd[0] = start0 + length0 - 1;
