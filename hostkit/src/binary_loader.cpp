@@ -6,6 +6,7 @@
 #include "lanes.h"
 #include "loaders.h"
 #include "progress.h"
+#include "sum_kernels.h"
 
 namespace hk {
 namespace {
@@ -69,11 +70,7 @@ BinaryLoadResult LoadBinaryFile(const sys::Path& source, const sys::Path& destin
                     to[i] = from[i / lane->taken * lane->group + i % lane->taken];
                 }
             }
-            if (sum) {
-                uint32_t add = 0;
-                for (uint64_t i = 0; i < chunk; ++i) add += to[i];
-                result.sum += add;
-            }
+            if (sum) result.sum += static_cast<uint32_t>(SumBytes(to, chunk));
             out->Flush();
             done += chunk;
         }
