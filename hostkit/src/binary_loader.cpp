@@ -5,18 +5,17 @@
 #include "hostkit/hostkit.h"
 #include "lanes.h"
 #include "loaders.h"
+#include "mapped_range.h"
 #include "progress.h"
 #include "sum_kernels.h"
 
 namespace hk {
 namespace {
 
-constexpr uint64_t kMaxWindow = 0x4000000;
-
 uint64_t WindowSize(uint64_t source_size, uint64_t destination_size) {
     uint64_t smaller = std::min(source_size, destination_size);
-    if (smaller >= kMaxWindow) return kMaxWindow;
-    return (smaller / 0x10000 + 1) * 0x10000;
+    if (smaller >= kMappedWindow) return kMappedWindow;
+    return (smaller / sys::kMapGranularity + 1) * sys::kMapGranularity;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mapped_range.h"
 #include "progress.h"
 #include "writers.h"
 
@@ -9,7 +10,6 @@ namespace hk {
 
 int SaveBinaryFile(const sys::Path& buffer, const sys::Path& output, int64_t start, int64_t length,
                    void* window) {
-    constexpr uint64_t kWindow = 0x4000000;
     if (start < 0 || length < 0) return -1;
     SaveFiles files;
     if (OpenForSave(buffer, output, files) != SaveOpen::kOk) return -1;
@@ -26,9 +26,9 @@ int SaveBinaryFile(const sys::Path& buffer, const sys::Path& output, int64_t sta
     const uint64_t total =
         from >= *size ? 0 : std::min(static_cast<uint64_t>(length), *size - from);
     for (uint64_t done = 0; done < total;) {
-        const uint64_t chunk = std::min(kWindow, total - done);
+        const uint64_t chunk = std::min(kMappedWindow, total - done);
         const uint64_t in_pos = from + done;
-        const uint64_t in_base = in_pos / kWindow * kWindow;
+        const uint64_t in_base = in_pos / kMappedWindow * kMappedWindow;
         progress.Report(done, static_cast<uint64_t>(length));
         auto in = sys::View::Map(*in_map, in_base, in_pos + chunk - in_base);
         auto out = sys::View::Map(*out_map, done, chunk);
