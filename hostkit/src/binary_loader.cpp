@@ -24,16 +24,14 @@ BinaryLoadResult LoadBinaryFile(const sys::Path& source, const sys::Path& destin
                                 int lane_code, int64_t destination_offset, int64_t source_start,
                                 bool sum, void* window) {
     if (destination_offset < 0 || source_start < 0) return {HK_LOAD_CANNOT_OPEN, 0};
-    auto src = sys::File::Open(source, sys::Access::Read);
-    auto dst = sys::File::Open(destination, sys::Access::Update);
-    if (!src || !dst) return {HK_LOAD_CANNOT_OPEN, 0};
-    auto ss = src->Size();
-    auto ds = dst->Size();
-    if (!ss || !ds) return {HK_LOAD_CANNOT_OPEN, 0};
-    auto src_map = sys::Mapping::Create(*src, *ss, false);
-    auto dst_map = sys::Mapping::Create(*dst, *ds, true);
-    src->Close();
-    dst->Close();
+    auto files = OpenForLoad(source, destination);
+    if (!files) return {HK_LOAD_CANNOT_OPEN, 0};
+    const uint64_t ss = files->source_size;
+    const uint64_t ds = files->destination_size;
+    auto src_map = sys::Mapping::Create(files->source, ss, false);
+    auto dst_map = sys::Mapping::Create(files->destination, ds, true);
+    files->source.Close();
+    files->destination.Close();
     if (!src_map || !dst_map) return {HK_LOAD_CANNOT_OPEN, 0};
 
     Progress progress(window);
@@ -41,11 +39,11 @@ BinaryLoadResult LoadBinaryFile(const sys::Path& source, const sys::Path& destin
     const uint64_t d = static_cast<uint64_t>(destination_offset);
     const uint64_t s = static_cast<uint64_t>(source_start);
     const auto lane = LaneOf(lane_code);
-    if (d <= *ds && s <= *ss && lane) {
-        const uint64_t w = WindowSize(*ss, *ds);
+    if (d <= ds && s <= ss && lane) {
+        const uint64_t w = WindowSize(ss, ds);
         const uint64_t source_window = w * lane->group / lane->taken;
         const uint64_t first = FirstLaneOffset(*lane, s);
-        const uint64_t total = std::min(LaneBytes(*lane, first, *ss), *ds - d);
+        const uint64_t total = std::min(LaneBytes(*lane, first, ss), ds - d);
         for (uint64_t done = 0; done < total;) {
             const uint64_t chunk = std::min(w, total - done);
             const uint64_t src_pos = first + done / lane->taken * lane->group;
@@ -54,7 +52,7 @@ BinaryLoadResult LoadBinaryFile(const sys::Path& source, const sys::Path& destin
             const uint64_t src_base = src_pos / source_window * source_window;
             const uint64_t dst_pos = d + done;
             const uint64_t dst_base = dst_pos / w * w;
-            progress.Report(src_pos, *ss);
+            progress.Report(src_pos, ss);
             auto in = sys::View::Map(*src_map, src_base, src_last + 1 - src_base);
             auto out = sys::View::Map(*dst_map, dst_base, dst_pos + chunk - dst_base);
             if (!in || !out) return {HK_LOAD_CANNOT_OPEN, 0};

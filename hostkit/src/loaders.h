@@ -1,12 +1,25 @@
-// The loaders behind LoadFile, one per format.
+// The loaders behind LoadFile, one per format, and the opening of a source with its buffer file
+// that they share.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "device_record.h"
 #include "win32/platform.h"
 
 namespace hk {
+
+struct LoadFiles {
+    sys::File source;
+    sys::File destination;
+    uint64_t source_size = 0;
+    uint64_t destination_size = 0;
+};
+
+// Opens the source for reading and the existing buffer file for update; nothing when either
+// does not open or its size cannot be read.
+std::optional<LoadFiles> OpenForLoad(const sys::Path& source, const sys::Path& destination);
 
 struct BinaryLoadResult {
     int code = 0;

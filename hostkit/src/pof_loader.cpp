@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hostkit/hostkit.h"
+#include "loaders.h"
 #include "positioned_writer.h"
 
 namespace hk {
@@ -128,26 +129,23 @@ class PofDestination {
 
 PofLoadResult LoadPofFile(const sys::Path& source, const sys::Path& destination,
                           const DeviceRecord& record) {
-    auto src = sys::File::Open(source, sys::Access::Read);
-    auto dst = sys::File::Open(destination, sys::Access::Update);
-    if (!src || !dst) return {HK_LOAD_CANNOT_OPEN, 0};
-    auto source_size = src->Size();
-    auto destination_size = dst->Size();
-    if (!source_size || !destination_size) return {HK_LOAD_CANNOT_OPEN, 0};
+    auto files = OpenForLoad(source, destination);
+    if (!files) return {HK_LOAD_CANNOT_OPEN, 0};
+    const sys::File& src = files->source;
 
     PofLoadResult result;
     uint8_t header[12] = {};
-    if (src->ReadAt(0, header, sizeof header) != sizeof header || std::tolower(header[0]) != 'p' ||
+    if (src.ReadAt(0, header, sizeof header) != sizeof header || std::tolower(header[0]) != 'p' ||
         std::tolower(header[1]) != 'o' || std::tolower(header[2]) != 'f') {
         return {HK_LOAD_NOT_POF, 0};
     }
     const std::string name = record.DevName();
-    PofDestination out(*dst, *destination_size, record.PofExpand());
+    PofDestination out(files->destination, files->destination_size, record.PofExpand());
     uint64_t at = sizeof header;
     std::vector<uint8_t> body;
     while (result.code == HK_LOAD_OK || result.code == HK_LOAD_DEVICE_MISMATCH) {
         uint8_t head[6];
-        if (src->ReadAt(at, head, sizeof head) != sizeof head) break;
+        if (src.ReadAt(at, head, sizeof head) != sizeof head) break;
         const uint16_t tag = Le16(head);
         const uint32_t length = Le32(head + 2);
         at += sizeof head;
@@ -156,7 +154,7 @@ PofLoadResult LoadPofFile(const sys::Path& source, const sys::Path& destination,
             break;
         }
         const bool known = tag == 2 || tag == 7 || tag == 17 || tag == 24 || IsSkipped(tag);
-        if (!known || length > *source_size - at) {
+        if (!known || length > files->source_size - at) {
             result.code = HK_LOAD_BAD_RECORD;
             break;
         }
@@ -165,7 +163,7 @@ PofLoadResult LoadPofFile(const sys::Path& source, const sys::Path& destination,
             continue;
         }
         body.resize(length);
-        if (src->ReadAt(at, body.data(), length) != length) {
+        if (src.ReadAt(at, body.data(), length) != length) {
             result.code = HK_LOAD_BAD_RECORD;
             break;
         }

@@ -1,6 +1,5 @@
-// What the Intel HEX, S-record and TI-TXT loaders share: opening the source and the buffer
-// file, the address rule that places a data byte of address X at X - S + D, and the frame that
-// reads the source line by line with progress.
+// What the Intel HEX, S-record and TI-TXT loaders share: the address rule that places a data byte
+// of address X at X - S + D, and the frame that reads the source line by line with progress.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 
 #include "device_record.h"
 #include "hostkit/hostkit.h"
+#include "loaders.h"
 #include "positioned_writer.h"
 #include "progress.h"
 #include "win32/platform.h"
@@ -16,18 +16,9 @@
 
 namespace hk {
 
-struct TextLoadFiles {
-    sys::File source;
-    sys::File destination;
-    uint64_t source_size = 0;
-    uint64_t destination_size = 0;
-};
-
-std::optional<TextLoadFiles> OpenTextLoad(const sys::Path& source, const sys::Path& destination);
-
 class AddressedWriter {
   public:
-    AddressedWriter(TextLoadFiles& files, uint64_t source_start, uint64_t destination_offset)
+    AddressedWriter(LoadFiles& files, uint64_t source_start, uint64_t destination_offset)
         : writer_(files.destination),
           size_(files.destination_size),
           start_(source_start),
@@ -51,7 +42,7 @@ class AddressedRecords {
   public:
     static constexpr bool kProgressEveryLine = false;
 
-    AddressedRecords(TextLoadFiles& files, int64_t source_start, int64_t destination_offset,
+    AddressedRecords(LoadFiles& files, int64_t source_start, int64_t destination_offset,
                      DeviceRecord& record)
         : out_(files, static_cast<uint64_t>(source_start),
                static_cast<uint64_t>(destination_offset)),
@@ -79,7 +70,7 @@ int LoadText(const sys::Path& source, const sys::Path& destination, int64_t sour
              int64_t destination_offset, DeviceRecord& record, void* window) {
     record.SetLowAddress(0xFFFFFFFF);
     if (source_start < 0 || destination_offset < 0) return HK_LOAD_CANNOT_OPEN;
-    auto files = OpenTextLoad(source, destination);
+    auto files = OpenForLoad(source, destination);
     if (!files) return HK_LOAD_CANNOT_OPEN;
 
     Progress progress(window);

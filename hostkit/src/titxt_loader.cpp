@@ -12,7 +12,7 @@ class TiTxtLines {
   public:
     static constexpr bool kProgressEveryLine = true;
 
-    TiTxtLines(TextLoadFiles& files, int64_t source_start, int64_t destination_offset,
+    TiTxtLines(LoadFiles& files, int64_t source_start, int64_t destination_offset,
                DeviceRecord& record)
         : out_(files.destination),
           size_(static_cast<int64_t>(files.destination_size)),
