@@ -6,11 +6,10 @@
 
 #include <string>
 
-#include "board_run.h"
 #include "board_state.h"
 #include "captured_stdout.h"
-#include "framework/framework.h"
 #include "front_panel.h"
+#include "mapped_board.h"
 #include "sim.h"
 
 namespace {
@@ -21,15 +20,9 @@ uint32_t Leds() {
     return GIObaseAddr.Read32(regs::GPHDAT) >> 8 & 7;
 }
 
-class Panel : public ::testing::Test {
+class Panel : public MappedBoard {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(InitDevNodes(), 1);
-        ASSERT_EQ(MapHwRegs(), 1);
-        InitGpio();
-    }
     void SetUp() override { WorkMode = 2; }
-    void TearDown() override { WorkMode = 0; }
 };
 
 TEST_F(Panel, LedsAndTheirBadArguments) {
@@ -108,10 +101,9 @@ TEST_F(Panel, SuppliesWithoutTheWorkModeTest) {
     SetVxx(1, 50);
     EXPECT_EQ(sim::SupplyState(1).code, 56);
 
-    const std::string log = getenv("BOARD_SIM_ROOT") + std::string("/.board/supplies");
-    boardrun::WriteFile(log, "");
+    boardrun::WriteFile(SupplyLogPath(), "");
     AllVxxOff();
-    EXPECT_EQ(boardrun::ReadFile(log),
+    EXPECT_EQ(SupplyLog(),
               "ch0 off code=5 0.0V\nch1 on code=6 0.0V\nch2 on code=6 0.0V\n"
               "ch1 off code=6 0.0V\nch2 off code=6 0.0V\n")
         << "levels first, then the switches that were on";

@@ -4,10 +4,8 @@
 
 #include <string>
 
-#include "board_run.h"
 #include "board_setup.h"
-#include "framework/framework.h"
-#include "sandbox_root.h"
+#include "mapped_board.h"
 #include "sim.h"
 #include "supply_model.h"
 
@@ -16,19 +14,9 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string SupplyLog() {
-    return boardrun::ReadFile(Root() + "/.board/supplies");
-}
-
-class Supplies : public ::testing::Test {
+class Supplies : public MappedBoard {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(InitDevNodes(), 1);
-        ASSERT_EQ(MapHwRegs(), 1);
-        InitGpio();
-    }
     void SetUp() override { WorkMode = 1; }
-    void TearDown() override { WorkMode = 0; }
     void Hardware(int hw) {
         HwVersion = hw;
         sim::PrepareBoard(Root(), "board.hwversion = " + std::to_string(hw));
