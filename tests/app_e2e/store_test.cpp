@@ -1,11 +1,11 @@
 // The project store on the simulated SD card: store, check, list, send, select and remove, the
 // refused names, large transfers in pieces and a store that stops early.
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "board_fixture.h"
+#include "capture.h"
 #include "prjbuild.h"
 
 namespace e2e {
@@ -27,11 +27,8 @@ std::string PythonWordSum(const std::string& hostPath) {
         "python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read()[40:]; "
         "n=len(d)//4; print('0X%X' % (sum(struct.unpack('<%dI' % n, d[:4*n])) & 0xFFFFFFFF))\" " +
         hostPath;
-    FILE* p = popen(command.c_str(), "r");
-    char line[64] = {};
-    if (!p || !std::fgets(line, sizeof line, p)) ADD_FAILURE() << "python3 is needed";
-    if (p) pclose(p);
-    std::string text = line;
+    std::string text = Capture(command);
+    if (text.empty()) ADD_FAILURE() << "python3 is needed";
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }

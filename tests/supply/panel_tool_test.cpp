@@ -4,24 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "board_run.h"
+#include "capture.h"
 
 namespace {
 
 using boardrun::Sandbox;
 
 std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return Capture(command + " 2>&1");
 }
 
 // A tmux server of the test's own, running the panel tool in one 80x24 pane.
