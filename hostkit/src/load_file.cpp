@@ -1,6 +1,4 @@
 // LoadFile: picks the loader by format code, after an optional converter plug-in.
-#include <string>
-
 #include "args.h"
 #include "device_record.h"
 #include "guard.h"
@@ -17,33 +15,6 @@ enum Format { kBinary = 0, kIntelHex, kSRecord, kJedec, kPof, kTiTxt };
 
 using ConvertToFn = int(HK_CALL*)(const hk_wchar* source, const hk_wchar* output);
 
-std::basic_string<hk_wchar> WideOf(const sys::Path& path) {
-#ifdef _WIN32
-    return path.native();
-#else
-    std::basic_string<hk_wchar> out;
-    const std::string& s = path.native();
-    for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        uint32_t cp = c;
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (n > 1) cp = c & (0x3F >> (n - 1));
-        for (size_t k = 1; k < n && i + k < s.size(); ++k) {
-            cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<hk_wchar>(0xD800 + (cp >> 10));
-            out += static_cast<hk_wchar>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<hk_wchar>(cp);
-        }
-    }
-    return out;
-#endif
-}
-
 // A converted source: a temporary file removed when the load is done.
 class Converted {
   public:
@@ -58,7 +29,7 @@ class Converted {
         if (!convert) return false;
         path_ = sys::CreateTempFile();
         if (!path_) return false;
-        return convert(source, WideOf(*path_).c_str()) == 0;
+        return convert(source, path_->Wide().c_str()) == 0;
     }
     const sys::Path& path() const { return *path_; }
 

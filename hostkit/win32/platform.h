@@ -42,6 +42,8 @@ class Path {
     }
     // The path as 8-bit text: the code page on Windows, UTF-8 elsewhere.
     std::string Narrow() const;
+    // The path as the exports' wide text.
+    std::basic_string<hk_wchar> Wide() const;
     bool empty() const {
         return native_.empty();
     }

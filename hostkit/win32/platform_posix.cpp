@@ -61,6 +61,29 @@ std::string Path::Narrow() const {
     return native_;
 }
 
+std::basic_string<hk_wchar> Path::Wide() const {
+    std::basic_string<hk_wchar> out;
+    const std::string& s = native_;
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = c;
+        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (n > 1) cp = c & (0x3F >> (n - 1));
+        for (size_t k = 1; k < n && i + k < s.size(); ++k) {
+            cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<hk_wchar>(0xD800 + (cp >> 10));
+            out += static_cast<hk_wchar>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<hk_wchar>(cp);
+        }
+    }
+    return out;
+}
+
 std::optional<File> File::Open(const Path& path, Access access) {
     int flags = O_CLOEXEC;
     switch (access) {

@@ -40,6 +40,10 @@ std::optional<Path> Path::FromNarrow(const char* text) {
     return Path(std::move(wide));
 }
 
+std::basic_string<hk_wchar> Path::Wide() const {
+    return native_;
+}
+
 std::string Path::Narrow() const {
     int n = WideCharToMultiByte(CP_ACP, 0, native_.c_str(), -1, nullptr, 0, nullptr, nullptr);
     if (n <= 0) return {};
