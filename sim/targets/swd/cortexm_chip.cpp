@@ -7,9 +7,6 @@
 namespace sim::swd {
 
 namespace {
-bool In(uint32_t addr, uint32_t base, uint32_t bytes) {
-    return addr >= base && addr - base < bytes;
-}
 constexpr uint32_t kPpbBase = 0xE0000000, kPpbBytes = 0x00100000;
 constexpr uint32_t kScsBase = 0xE000E000;
 constexpr uint32_t kPeripheralBase = 0x40000000, kPeripheralBytes = 0x20000000;
@@ -57,9 +54,7 @@ BusReply CortexMChip::Read(uint32_t addr, int size, uint64_t nowNs) {
     if (In(addr, 0, chip_.flashBytes)) addr += kFlashBase;  // boot alias of the flash
     if (flash_->Owns(addr)) return flash_->Read(addr, size, nowNs);
     if (In(addr, kSramBase, chip_.sramBytes)) {
-        uint32_t v = 0;
-        for (int i = 0; i < size; ++i) v |= uint32_t(sram_[addr - kSramBase + i]) << (8 * i);
-        return {true, v, nowNs};
+        return {true, LoadLe(&sram_[addr - kSramBase], size), nowNs};
     }
     if (In(addr, kPeripheralBase, kPeripheralBytes)) return {true, 0, nowNs};
     return {false, 0, nowNs};
@@ -78,7 +73,7 @@ BusReply CortexMChip::Write(uint32_t addr, int size, uint32_t value, uint64_t no
     if (In(addr, 0, chip_.flashBytes)) addr += kFlashBase;
     if (flash_->Owns(addr)) return flash_->Write(addr, size, value, nowNs);
     if (In(addr, kSramBase, chip_.sramBytes)) {
-        for (int i = 0; i < size; ++i) sram_[addr - kSramBase + i] = uint8_t(value >> (8 * i));
+        StoreLe(&sram_[addr - kSramBase], size, value);
         return {true, 0, nowNs};
     }
     if (In(addr, kPeripheralBase, kPeripheralBytes)) return {true, 0, nowNs};

@@ -65,8 +65,7 @@ MemAp::Result MemAp::Access(uint32_t addr, bool write, uint32_t value, uint64_t 
     const uint32_t lane = 8 * (at & 3);
     BusReply r;
     if (write) {
-        const uint32_t mask = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
-        r = bus_.Write(at, size, (value >> lane) & mask, nowNs);
+        r = bus_.Write(at, size, (value >> lane) & SizeMask(size), nowNs);
     } else {
         r = bus_.Read(at, size, nowNs);
         r.value = size == 4 ? r.value : r.value << lane;

@@ -1,25 +1,10 @@
 #include "sector_flash.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace sim::swd {
 using namespace flashreg;
-
-namespace {
-uint32_t LoadLe(const uint8_t* p, int size) {
-    uint32_t v = 0;
-    for (int i = 0; i < size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return v;
-}
-void StoreLe(uint8_t* p, int size, uint32_t v) {
-    for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-bool In(uint32_t addr, uint32_t base, uint32_t bytes) {
-    return addr >= base && addr - base < bytes;
-}
-}  // namespace
 
 SectorFlashController::SectorFlashController(const ChipPreset& chip, ChipStore& store)
     : chip_(chip), store_(store) {
@@ -86,9 +71,7 @@ BusReply SectorFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
     if (In(addr, kBase, 0x400)) return ReadRegister(addr - kBase, nowNs);
     if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16)) {
         const uint32_t w = OptionWord(addr);
-        const uint32_t shift = 8 * (addr & 3);
-        const uint32_t mask = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
-        return {true, (w >> shift) & mask, nowNs};
+        return {true, (w >> (8 * (addr & 3))) & SizeMask(size), nowNs};
     }
     bool isFlash = false;
     uint8_t* p = Cell(addr, isFlash);

@@ -12,6 +12,23 @@ struct BusReply {
     uint64_t doneNs = 0;  // when the access completes; the AP answers WAIT until then
 };
 
+inline bool In(uint32_t addr, uint32_t base, uint32_t bytes) {
+    return addr >= base && addr - base < bytes;
+}
+// The low size bytes of a bus word.
+inline uint32_t SizeMask(int size) {
+    return size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
+}
+// size bytes of memory as the bus sees them: little-endian.
+inline uint32_t LoadLe(const uint8_t* p, int size) {
+    uint32_t v = 0;
+    for (int i = 0; i < size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+inline void StoreLe(uint8_t* p, int size, uint32_t v) {
+    for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 class BusTarget {
   public:
     virtual ~BusTarget() = default;
