@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "framework/regs.h"
-#include "framework/windows.h"
+#include "port_bits.h"
 
 namespace {
 
 struct PinLine {
-    uint32_t con, dat, up;
+    uint32_t port;  // the port's CON offset
     int bit;
     uint32_t specialField;  // the CON field value of mode 2
 };
@@ -18,14 +18,14 @@ struct PinLine {
 constexpr uint32_t kPortHSpecial = 0b10, kPortGSpecial = 0b11;
 
 constexpr std::array<PinLine, 8> kPins{{
-    {regs::GPHCON, regs::GPHDAT, regs::GPHUP, 5, kPortHSpecial},
-    {regs::GPHCON, regs::GPHDAT, regs::GPHUP, 4, kPortHSpecial},
-    {regs::GPHCON, regs::GPHDAT, regs::GPHUP, 6, kPortHSpecial},
-    {regs::GPHCON, regs::GPHDAT, regs::GPHUP, 7, kPortHSpecial},
-    {regs::GPGCON, regs::GPGDAT, regs::GPGUP, 6, kPortGSpecial},
-    {regs::GPGCON, regs::GPGDAT, regs::GPGUP, 5, kPortGSpecial},
-    {regs::GPGCON, regs::GPGDAT, regs::GPGUP, 7, kPortGSpecial},
-    {regs::GPGCON, regs::GPGDAT, regs::GPGUP, 2, kPortGSpecial},
+    {regs::GPHCON, 5, kPortHSpecial},
+    {regs::GPHCON, 4, kPortHSpecial},
+    {regs::GPHCON, 6, kPortHSpecial},
+    {regs::GPHCON, 7, kPortHSpecial},
+    {regs::GPGCON, 6, kPortGSpecial},
+    {regs::GPGCON, 5, kPortGSpecial},
+    {regs::GPGCON, 7, kPortGSpecial},
+    {regs::GPGCON, 2, kPortGSpecial},
 }};
 
 }  // namespace
@@ -36,18 +36,13 @@ int SetPinMode(unsigned pin, int mode) {
     uint32_t field = 0;
     if (mode == 1) field = 0b01;
     if (mode == 2) field = p.specialField;
-    const int shift = 2 * p.bit;
-    uint32_t con = GIObaseAddr.Read32(p.con);
-    con = (con & ~(0b11u << shift)) | (field << shift);
-    GIObaseAddr.Write32(p.con, con);
+    portbits::SetMode(p.port, p.bit, field);
     return 1;
 }
 
 void SetPinPullup(unsigned pin, int enable) {
     if (pin >= kPins.size() || !enable) return;
-    const PinLine& p = kPins[pin];
-    // A cleared bit switches the pull-up on.
-    GIObaseAddr.Write32(p.up, GIObaseAddr.Read32(p.up) & ~(1u << p.bit));
+    portbits::Pullup(kPins[pin].port, kPins[pin].bit, true);
 }
 
 void SetPin(unsigned pin) {
@@ -55,8 +50,7 @@ void SetPin(unsigned pin) {
         std::printf("SetPin invalid\n");
         return;
     }
-    const PinLine& p = kPins[pin];
-    GIObaseAddr.Write32(p.dat, GIObaseAddr.Read32(p.dat) | (1u << p.bit));
+    portbits::Level(kPins[pin].port, kPins[pin].bit, 1);
 }
 
 void ClrPin(unsigned pin) {
@@ -64,8 +58,7 @@ void ClrPin(unsigned pin) {
         std::printf("ClrPin invalid\n");
         return;
     }
-    const PinLine& p = kPins[pin];
-    GIObaseAddr.Write32(p.dat, GIObaseAddr.Read32(p.dat) & ~(1u << p.bit));
+    portbits::Level(kPins[pin].port, kPins[pin].bit, 0);
 }
 
 int INPIN(unsigned pin) {
@@ -73,6 +66,5 @@ int INPIN(unsigned pin) {
         std::printf("INPIN invalid\n");
         return 0;
     }
-    const PinLine& p = kPins[pin];
-    return (GIObaseAddr.Read32(p.dat) >> p.bit) & 1;
+    return portbits::High(kPins[pin].port, kPins[pin].bit);
 }
