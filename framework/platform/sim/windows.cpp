@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board_state.h"
+#include "framework/regs.h"
 #include "platform.h"
 #include "registry.h"
 #include "sandbox.h"
@@ -14,9 +15,6 @@
 
 namespace plat {
 namespace {
-
-constexpr uint32_t kDataBufBase = 0x33e00000, kDataBufSize = 0x200000;
-constexpr uint32_t kIntCtlBase = 0x4a000000, kMemCtlBase = 0x48000000;
 
 struct Windows {
     std::mutex lock;
@@ -35,8 +33,10 @@ sim::WindowModel** modelTable = nullptr;
 
 uint8_t* PlainMemory(uint32_t phys, uint32_t size) {
     sim::BoardState& s = sim::State();
-    if (phys == kIntCtlBase && size <= sizeof s.intctl) return reinterpret_cast<uint8_t*>(s.intctl);
-    if (phys == kMemCtlBase && size <= sizeof s.memctl) return reinterpret_cast<uint8_t*>(s.memctl);
+    if (phys == regs::PHYS_INTCTL && size <= sizeof s.intctl)
+        return reinterpret_cast<uint8_t*>(s.intctl);
+    if (phys == regs::PHYS_MEMCTL && size <= sizeof s.memctl)
+        return reinterpret_cast<uint8_t*>(s.memctl);
     char name[32];
     snprintf(name, sizeof name, "window-%08x", phys);
     return sim::MapShared(name, size).data();
@@ -46,9 +46,9 @@ uint8_t* PlainMemory(uint32_t phys, uint32_t size) {
 
 RegWindow MapWindow(int memFd, uint32_t phys, uint32_t size) {
     if (!simbackend::IsMemFd(memFd) || size == 0) return {};
-    if (phys == kDataBufBase) {
-        if (size > kDataBufSize) return {};
-        return RegWindow(sim::MapShared("databuf", kDataBufSize).data(), -1, phys, size);
+    if (phys == regs::PHYS_DATABUF) {
+        if (size > regs::DATABUF_SIZE) return {};
+        return RegWindow(sim::MapShared("databuf", regs::DATABUF_SIZE).data(), -1, phys, size);
     }
     Windows& w = TheWindows();
     std::lock_guard guard(w.lock);
