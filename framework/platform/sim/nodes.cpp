@@ -107,12 +107,9 @@ bool IsMemFd(int fd) {
 }  // namespace simbackend
 
 int Open(const char* boardPath, int flags, mode_t mode) {
-    std::string node = boardPath ? simbackend::NormalBoardPath(boardPath) : "";
-    std::string host = boardPath ? sim::InSandbox(boardPath) : "";
-    if (host.empty()) {
-        errno = EACCES;
-        return -1;
-    }
+    std::string host = simbackend::SandboxPath(boardPath);
+    if (host.empty()) return -1;
+    std::string node = sim::NormalizeBoardPath(boardPath);
     if (node.rfind("/dev/", 0) == 0) return OpenNode(node, host, flags);
     return open(host.c_str(), flags, mode);
 }

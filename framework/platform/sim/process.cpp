@@ -2,8 +2,6 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform.h"
 #include "sim.h"
 #include "sim_backend.h"
@@ -12,11 +10,8 @@ namespace plat {
 
 // The environment is inherited, so the child finds the same sandbox.
 int Execv(const char* boardPath, char* const argv[]) {
-    std::string host = boardPath ? sim::InSandbox(boardPath) : "";
-    if (host.empty()) {
-        errno = EACCES;
-        return -1;
-    }
+    std::string host = simbackend::SandboxPath(boardPath);
+    if (host.empty()) return -1;
     return execv(host.c_str(), argv);
 }
 

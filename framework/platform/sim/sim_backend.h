@@ -6,8 +6,9 @@
 
 namespace plat::simbackend {
 
-// The board path with "." and ".." resolved ("" when it would leave "/").
-std::string NormalBoardPath(const char* boardPath);
+// The host path of a board path, or "" with errno set to EACCES when there is none (no path,
+// or one that would leave the sandbox).
+std::string SandboxPath(const char* boardPath);
 // Whether fd is an open "/dev/mem" descriptor of this process.
 bool IsMemFd(int fd);
 
