@@ -41,7 +41,6 @@ int Stat(const char* boardPath, struct stat* st);
 int Unlink(const char* boardPath);
 int Rename(const char* from, const char* to);
 int Mkdir(const char* boardPath, mode_t mode = 0755);
-int Rmdir(const char* boardPath);
 DIR* OpenDir(const char* boardPath);
 int Truncate(const char* boardPath, off_t length);
 

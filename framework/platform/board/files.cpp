@@ -43,9 +43,6 @@ int Rename(const char* from, const char* to) {
 int Mkdir(const char* boardPath, mode_t mode) {
     return mkdir(boardPath, mode);
 }
-int Rmdir(const char* boardPath) {
-    return rmdir(boardPath);
-}
 DIR* OpenDir(const char* boardPath) {
     return opendir(boardPath);
 }

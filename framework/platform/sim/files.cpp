@@ -50,11 +50,6 @@ int Mkdir(const char* boardPath, mode_t mode) {
     return host.empty() ? -1 : mkdir(host.c_str(), mode);
 }
 
-int Rmdir(const char* boardPath) {
-    std::string host = SandboxPath(boardPath);
-    return host.empty() ? -1 : rmdir(host.c_str());
-}
-
 DIR* OpenDir(const char* boardPath) {
     std::string host = SandboxPath(boardPath);
     return host.empty() ? nullptr : opendir(host.c_str());
