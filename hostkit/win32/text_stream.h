@@ -42,7 +42,6 @@ class TextWriter {
 
     void Put(std::string_view text);
     bool Flush();
-    bool ok() const { return ok_; }
 
   private:
     File& file_;
