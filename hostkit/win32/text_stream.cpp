@@ -62,10 +62,20 @@ bool TextReader::GetLine(char (&line)[kLineBuffer], size_t& length) {
 TextWriter::TextWriter(File& file, size_t chunk) : file_(file), buffer_(chunk) {}
 
 void TextWriter::Put(std::string_view text) {
-    for (char c : text) {
-        if (used_ + 2 > buffer_.size()) Flush();
-        if (c == '\n') buffer_[used_++] = '\r';
-        buffer_[used_++] = c;
+    while (!text.empty()) {
+        // Room for the run up to the next "\n" and for that "\n" as "\r\n".
+        if (buffer_.size() - used_ < 2) Flush();
+        const size_t room = std::min(text.size(), buffer_.size() - used_ - 1);
+        const char* newline = static_cast<const char*>(std::memchr(text.data(), '\n', room));
+        const size_t run = newline ? static_cast<size_t>(newline - text.data()) : room;
+        std::memcpy(buffer_.data() + used_, text.data(), run);
+        used_ += run;
+        text.remove_prefix(run);
+        if (newline) {
+            buffer_[used_++] = '\r';
+            buffer_[used_++] = '\n';
+            text.remove_prefix(1);
+        }
     }
 }
 
