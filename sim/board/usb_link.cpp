@@ -121,22 +121,40 @@ void Ring::CopyOut(uint64_t pos, uint8_t* dst, size_t n) {
     memcpy(dst + first, Data(), n - first);
 }
 
+size_t Ring::Push(const uint8_t* src, size_t want, size_t need, int64_t deadlineNs) {
+    uint64_t head = head_.load(std::memory_order_relaxed);
+    auto room = [&] { return capacity_ - (head - tail_.load(std::memory_order_acquire)); };
+    if (!WaitFor(
+            spaceSeq_, [&] { return room() >= need; }, deadlineNs))
+        return 0;
+    size_t n = std::min<uint64_t>(room(), want);
+    CopyIn(head, src, n);
+    head_.store(head + n, std::memory_order_release);
+    Publish(dataSeq_);
+    return n;
+}
+
+size_t Ring::Pull(uint8_t* dst, size_t want, size_t need, int64_t deadlineNs) {
+    uint64_t tail = tail_.load(std::memory_order_relaxed);
+    auto held = [&] { return head_.load(std::memory_order_acquire) - tail; };
+    if (!WaitFor(
+            dataSeq_, [&] { return held() >= need; }, deadlineNs))
+        return 0;
+    size_t n = std::min<uint64_t>(held(), want);
+    CopyOut(tail, dst, n);
+    tail_.store(tail + n, std::memory_order_release);
+    Publish(spaceSeq_);
+    return n;
+}
+
 size_t Ring::Write(const void* src, size_t count, int timeoutMs) {
     const auto* from = static_cast<const uint8_t*>(src);
     SideLock side(writerLock_);
     int64_t deadline = Deadline(timeoutMs);
     size_t done = 0;
     while (done < count) {
-        uint64_t head = head_.load(std::memory_order_relaxed);
-        if (!WaitFor(
-                spaceSeq_, [&] { return head - tail_.load(std::memory_order_acquire) < capacity_; },
-                deadline))
-            break;
-        uint64_t free = capacity_ - (head - tail_.load(std::memory_order_acquire));
-        size_t n = std::min<uint64_t>(free, count - done);
-        CopyIn(head, from + done, n);
-        head_.store(head + n, std::memory_order_release);
-        Publish(dataSeq_);
+        size_t n = Push(from + done, count - done, 1, deadline);
+        if (n == 0) break;
         done += n;
     }
     return done;
@@ -148,15 +166,8 @@ size_t Ring::Read(void* dst, size_t count, int timeoutMs) {
     int64_t deadline = Deadline(timeoutMs);
     size_t done = 0;
     while (done < count) {
-        uint64_t tail = tail_.load(std::memory_order_relaxed);
-        if (!WaitFor(
-                dataSeq_, [&] { return head_.load(std::memory_order_acquire) != tail; }, deadline))
-            break;
-        uint64_t avail = head_.load(std::memory_order_acquire) - tail;
-        size_t n = std::min<uint64_t>(avail, count - done);
-        CopyOut(tail, to + done, n);
-        tail_.store(tail + n, std::memory_order_release);
-        Publish(spaceSeq_);
+        size_t n = Pull(to + done, count - done, 1, deadline);
+        if (n == 0) break;
         done += n;
     }
     return done;
@@ -164,29 +175,12 @@ size_t Ring::Read(void* dst, size_t count, int timeoutMs) {
 
 bool Ring::PutRecord(const void* src, size_t size, int timeoutMs) {
     SideLock side(writerLock_);
-    uint64_t head = head_.load(std::memory_order_relaxed);
-    if (!WaitFor(
-            spaceSeq_,
-            [&] { return capacity_ - (head - tail_.load(std::memory_order_acquire)) >= size; },
-            Deadline(timeoutMs)))
-        return false;
-    CopyIn(head, static_cast<const uint8_t*>(src), size);
-    head_.store(head + size, std::memory_order_release);
-    Publish(dataSeq_);
-    return true;
+    return Push(static_cast<const uint8_t*>(src), size, size, Deadline(timeoutMs)) == size;
 }
 
 bool Ring::TakeRecord(void* dst, size_t size, int timeoutMs) {
     SideLock side(readerLock_);
-    uint64_t tail = tail_.load(std::memory_order_relaxed);
-    if (!WaitFor(
-            dataSeq_, [&] { return head_.load(std::memory_order_acquire) - tail >= size; },
-            Deadline(timeoutMs)))
-        return false;
-    CopyOut(tail, static_cast<uint8_t*>(dst), size);
-    tail_.store(tail + size, std::memory_order_release);
-    Publish(spaceSeq_);
-    return true;
+    return Pull(static_cast<uint8_t*>(dst), size, size, Deadline(timeoutMs)) == size;
 }
 
 UsbLink AttachUsb(const std::string& root) {

@@ -33,6 +33,10 @@ class Ring {
     template <typename Pred>
     bool WaitFor(std::atomic<uint32_t>& seq, Pred pred, int64_t deadlineNs);
     void Publish(std::atomic<uint32_t>& seq);
+    // One step of a transfer: waits until need bytes of room (push) or of data (pull) are
+    // there, then moves as many of want as there are; 0 when the deadline passed first.
+    size_t Push(const uint8_t* src, size_t want, size_t need, int64_t deadlineNs);
+    size_t Pull(uint8_t* dst, size_t want, size_t need, int64_t deadlineNs);
     // n bytes into or out of the ring at stream position pos, wrapping at the buffer's end.
     void CopyIn(uint64_t pos, const uint8_t* src, size_t n);
     void CopyOut(uint64_t pos, uint8_t* dst, size_t n);
