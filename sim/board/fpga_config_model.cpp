@@ -20,7 +20,6 @@ namespace sim {
 namespace {
 
 constexpr int kStart = 0, kStatus = 2, kData = 6, kClock = 7;
-constexpr size_t kImageBytes = 6818;
 
 class FpgaConfigPort final : public GpioDevice {
   public:
@@ -94,7 +93,7 @@ class FpgaConfigPort final : public GpioDevice {
             state_ = State::Failed;
             AppendBoardLog("events",
                            "fpga config dropped at byte " + std::to_string(received_ - 1));
-        } else if (received_ == kImageBytes) {
+        } else if (received_ == kFpgaImageBytes) {
             state_ = State::Configured;
             std::string engine =
                 FpgaImageEngine(std::span<const uint8_t>(image_.data(), received_));
@@ -113,7 +112,7 @@ class FpgaConfigPort final : public GpioDevice {
     size_t received_ = 0;
     int bit_ = 0;
     uint8_t byte_ = 0;
-    std::array<uint8_t, kImageBytes> image_{};
+    std::array<uint8_t, kFpgaImageBytes> image_{};
 };
 
 FpgaConfigPort port;
