@@ -13,11 +13,15 @@ class ExternalLines final : public GpioDevice {
   public:
     void DriveInputs(Port port, uint32_t& driveMask, uint32_t& levels) override {
         if (port != PD) return;
-        const ExternalInputs& in = InputsAt(Root());
+        // Mapped on the first read: the sandbox of a board process does not change.
+        if (!in_) in_ = &InputsAt(Root());
         driveMask |= kAteLines | kSocketLine;
-        levels = (levels & ~(kAteLines | kSocketLine)) | (in.ateByte & 0xFF) << 8 |
-                 (in.socket ? kSocketLine : 0);
+        levels = (levels & ~(kAteLines | kSocketLine)) | (in_->ateByte & 0xFF) << 8 |
+                 (in_->socket ? kSocketLine : 0);
     }
+
+  private:
+    const ExternalInputs* in_ = nullptr;
 };
 
 ExternalLines lines;
