@@ -30,8 +30,7 @@ class SpiController final : public NodeModel {
     int Ioctl(unsigned long code, unsigned long arg) override {
         AdvanceNs(kCallNs);
         switch (code) {
-            case kCodeMode:
-                mode_ = static_cast<int>(arg);
+            case kCodeMode:  // taken; the bytes move in mode 0 whatever it is
                 return 0;
             case kCodeDivider:
                 SetDivider(arg);
@@ -91,7 +90,6 @@ class SpiController final : public NodeModel {
 
     SpiPeer* peer_ = nullptr;
     bool traced_ = false;
-    int mode_ = 0;
     uint64_t halfBitNs_ = 1;
 };
 
