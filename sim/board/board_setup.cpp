@@ -82,10 +82,8 @@ std::string PartitionsText(bool readable, bool partition, long blocks) {
 
 std::map<std::string, std::string> ReadBoardDescription(const std::string& root) {
     std::ifstream in(root + "/.board/board.conf");
-    std::stringstream text;
-    text << in.rdbuf();
     std::map<std::string, std::string> d;
-    ParseInto(d, text.str());
+    ParseDescription(in, d);
     return d;
 }
 
@@ -100,7 +98,7 @@ void PrepareBoard(const std::string& root, const std::string& description) {
     conf << "# board description (defaults first; later lines win)\n"
          << "board.hwversion = " << hw << "\n"
          << "time.scale = 0\n"
-         << "sd.present = 1\nsd.partition = 1\nsd.blocks = 1931264\n"
+         << "sd.present = 1\nsd.partition = 1\nsd.blocks = " << kDefaultSdBlocks << "\n"
          << description << "\n";
     WriteFile(boardDir + "/board.conf", conf.str());
     d = ReadBoardDescription(root);
@@ -115,7 +113,7 @@ void PrepareBoard(const std::string& root, const std::string& description) {
     bool locked = GetInt(d, "sd.locked", Get(d, "sd.password").empty() ? 0 : 1) != 0;
     WriteFile(root + "/proc/partitions",
               PartitionsText(present && !locked, GetInt(d, "sd.partition", 1) != 0,
-                             GetInt(d, "sd.blocks", 1931264)));
+                             GetInt(d, "sd.blocks", kDefaultSdBlocks)));
 
     std::string settings = root + "/tmp/isp/sys/syssetting";
     struct stat st {};

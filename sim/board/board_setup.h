@@ -9,6 +9,9 @@
 
 namespace sim {
 
+// The card's size in 1 KiB blocks when the description names none.
+constexpr long kDefaultSdBlocks = 1931264;
+
 // description: "key = value" lines appended after the defaults (a later line wins). Keys:
 //   board.hwversion   0, 1 (default) or 2 (the LAN board)
 //   board.ispsn       the identity value of "ispsn=" (default from the hardware version)

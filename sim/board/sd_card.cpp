@@ -40,7 +40,7 @@ CardState& Card() {
         card->locked = BoardParamInt("sd.locked", pw.empty() ? 0 : 1) != 0;
         card->lastFailed = 0;
         card->partition = BoardParamInt("sd.partition", 1) != 0;
-        card->blocks = BoardParamInt("sd.blocks", 1931264);
+        card->blocks = BoardParamInt("sd.blocks", kDefaultSdBlocks);
         card->magic = kCardMagic;
     }
     return *card;
