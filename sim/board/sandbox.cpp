@@ -191,6 +191,20 @@ long BoardParamInt(const std::string& key, long fallback) {
     return (end && *end == '\0') ? n : fallback;
 }
 
+std::vector<std::string> BoardParamList(const std::string& key) {
+    std::vector<std::string> items;
+    const std::string list = BoardParam(key);
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t j = list.find(',', i);
+        if (j == std::string::npos) j = list.size();
+        size_t b = list.find_first_not_of(' ', i);
+        if (b < j) items.push_back(list.substr(b, list.find_last_not_of(' ', j - 1) - b + 1));
+        i = j + 1;
+    }
+    return items;
+}
+
 std::span<uint8_t> MapShared(const std::string& name, size_t size, uint8_t fill) {
     return MapFileShared(BoardDir(Root()) + "/" + name, size, fill);
 }

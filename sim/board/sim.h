@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -36,6 +37,8 @@ std::string InSandbox(const std::string& boardPath);
 // The board description "$ROOT/.board/board.conf": lines "key = value", '#' comments.
 std::string BoardParam(const std::string& key, const std::string& fallback = "");
 long BoardParamInt(const std::string& key, long fallback = 0);
+// A comma-separated value's items, blanks around them dropped, empty ones left out.
+std::vector<std::string> BoardParamList(const std::string& key);
 // The exit status of a process that ran the shell command "reboot".
 constexpr int kRebootExitStatus = 222;
 

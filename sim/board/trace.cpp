@@ -32,17 +32,7 @@ struct Tracer {
     Tracer() {
         for (auto& port : portLine)
             for (int& l : port) l = -1;
-        std::string list = BoardParam("trace.lines");
-        size_t i = 0;
-        while (i < list.size()) {
-            size_t j = list.find(',', i);
-            if (j == std::string::npos) j = list.size();
-            std::string name = list.substr(i, j - i);
-            while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-            while (!name.empty() && name.back() == ' ') name.pop_back();
-            if (!name.empty()) Add(name);
-            i = j + 1;
-        }
+        for (const std::string& name : BoardParamList("trace.lines")) Add(name);
         if (!names.empty()) atexit([] { TheTracer().End(); });
     }
 
