@@ -7,12 +7,6 @@
 namespace hk {
 namespace {
 
-// Length of the record text, without the line ending.
-size_t RecordLength(const char* line, size_t length) {
-    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
-    return length;
-}
-
 class IntelHexRecords : public AddressedRecords {
   public:
     using AddressedRecords::AddressedRecords;
@@ -24,7 +18,7 @@ class IntelHexRecords : public AddressedRecords {
 };
 
 bool IntelHexRecords::Line(const char* line, size_t length) {
-    size_t text = RecordLength(line, length);
+    size_t text = TextLength(line, length);
     uint8_t head[4];
     if (line[0] != ':' || text < 9 || !HexByte(line + 1, head[0]) || !HexByte(line + 3, head[1]) ||
         !HexByte(line + 5, head[2]) || !HexByte(line + 7, head[3])) {

@@ -21,8 +21,7 @@ bool SRecords::Line(const char* line, size_t length) {
     }
     if (line[1] < '1' || line[1] > '3') return true;
     size_t address_length = static_cast<size_t>(line[1] - '0') + 1;
-    size_t text = length;
-    while (text > 0 && line[text - 1] == '\n') --text;
+    size_t text = TextLength(line, length);
 
     uint8_t count = 0;
     if (text < 4 || !HexByte(line + 2, count)) {

@@ -36,6 +36,11 @@ class AddressedWriter {
     uint64_t offset_;
 };
 
+// The length of a line without its "\n"; the reader has already dropped the carriage returns.
+inline size_t TextLength(const char* line, size_t length) {
+    return length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+}
+
 // The state the record formats (Intel HEX, S-record) share: their data goes through the address
 // rule, and a bad record or checksum sets the result.
 class AddressedRecords {
