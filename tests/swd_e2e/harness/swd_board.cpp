@@ -121,12 +121,6 @@ Bytes SwdBoard::OtpLock() const {
     return Bytes(lock.begin(), lock.end());
 }
 
-void SwdBoard::SetOtpLock(const Bytes& locks) const {
-    Edit([&](sim::swd::ChipStore& s) {
-        std::copy(locks.begin(), locks.end(), s.OtpLock().begin());
-    });
-}
-
 uint64_t SwdBoard::ClockEdges() const {
     const Bytes stats = box_.Read("/.board/swd_engine.stats");
     uint64_t v = 0;

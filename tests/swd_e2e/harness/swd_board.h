@@ -77,7 +77,6 @@ class SwdBoard {
     void SetOptions(const sim::swd::OptionBytes& options) const;
     Bytes Otp() const;
     Bytes OtpLock() const;
-    void SetOtpLock(const Bytes& locks) const;
 
   private:
     Bytes Store() const;
