@@ -49,14 +49,20 @@ bool TiTxtLines::Line(const char* line, size_t length) {
         lowest_ = offset_;
         return true;
     }
+    // The bytes kept from one line follow each other, so they go out in one write.
+    uint8_t bytes[sys::TextReader::kLineBuffer / 3];
+    size_t kept = 0;
+    int64_t first = position_;
     size_t fields = (length + 1) / 3;
     for (size_t i = 0; i < fields; ++i, ++position_) {
         if (position_ >= size_) break;
         uint8_t value = 0;
         if (!HexByte(line + 3 * i, value)) break;
         if (position_ < lowest_) continue;
-        out_.Write(static_cast<uint64_t>(position_), std::span<const uint8_t>(&value, 1));
+        if (kept == 0) first = position_;
+        bytes[kept++] = value;
     }
+    out_.Write(static_cast<uint64_t>(first), std::span<const uint8_t>(bytes, kept));
     return true;
 }
 
