@@ -19,9 +19,7 @@ bool SectorFlashController::Owns(uint32_t addr) const {
 
 void SectorFlashController::Reset() {
     loaded_ = store_.Options();
-    keyStep_ = optKeyStep_ = 0;
-    crLocked_ = optLocked_ = true;
-    crFrozen_ = optFrozen_ = false;
+    crLock_ = optLock_ = {};
     acr_ = cr_ = sr_ = 0;
     optcr_ = (uint32_t(loaded_.extra) << 28) | (uint32_t(loaded_.nwrp1) << 16) |
              (uint32_t(loaded_.rdp) << 8) | loaded_.user;
@@ -98,10 +96,10 @@ BusReply SectorFlashController::ReadRegister(uint32_t off, uint64_t nowNs) const
             v = sr_ | (Busy(nowNs) ? kSrBsy : 0);
             break;
         case kCr:
-            v = cr_ | (crLocked_ ? kCrLock : 0);
+            v = cr_ | (crLock_.locked ? kCrLock : 0);
             break;
         case kOptCr:
-            v = (optcr_ & ~3u) | (optLocked_ ? 1u : 0u);
+            v = (optcr_ & ~3u) | (optLock_.locked ? 1u : 0u);
             break;
         case kOptCr1:
             v = optcr1_;
@@ -118,45 +116,25 @@ BusReply SectorFlashController::WriteRegister(uint32_t off, uint32_t value, uint
             acr_ = value & 0x1F0F;
             break;
         case kKeyr:
-            if (crFrozen_) return {false, 0, nowNs};
-            if (!crLocked_) break;
-            if (keyStep_ == 0 && value == kKey1) {
-                keyStep_ = 1;
-            } else if (keyStep_ == 1 && value == kKey2) {
-                crLocked_ = false;
-                keyStep_ = 0;
-            } else {
-                crFrozen_ = true;  // a wrong key locks the register until the next reset
-                return {false, 0, nowNs};
-            }
+            if (!crLock_.Key(value, kKey1, kKey2)) return {false, 0, nowNs};
             break;
         case kOptKeyr:
-            if (optFrozen_) return {false, 0, nowNs};
-            if (!optLocked_) break;
-            if (optKeyStep_ == 0 && value == kOptKey1) {
-                optKeyStep_ = 1;
-            } else if (optKeyStep_ == 1 && value == kOptKey2) {
-                optLocked_ = false;
-                optKeyStep_ = 0;
-            } else {
-                optFrozen_ = true;
-                return {false, 0, nowNs};
-            }
+            if (!optLock_.Key(value, kOptKey1, kOptKey2)) return {false, 0, nowNs};
             break;
         case kSr:
             sr_ &= ~(value & 0x1F3);
             break;
         case kCr:
-            if (!crLocked_) WriteControl(value, nowNs);
+            if (!crLock_.locked) WriteControl(value, nowNs);
             break;
         case kOptCr:
-            if (optLocked_) break;
+            if (optLock_.locked) break;
             optcr_ = value & ~3u;
             if (value & 2) StartOptionProgramming(nowNs);
-            if (value & 1) optLocked_ = true;  // applied first, then locked
+            if (value & 1) optLock_.locked = true;  // applied first, then locked
             break;
         case kOptCr1:
-            if (!optLocked_ && chip_.dualBank) optcr1_ = value & 0x0FFF0000;
+            if (!optLock_.locked && chip_.dualBank) optcr1_ = value & 0x0FFF0000;
             break;
         default:
             break;
@@ -201,8 +179,7 @@ void SectorFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
         }
     }
     if (value & kCrLock) {
-        crLocked_ = true;  // the other bits of this write were applied first
-        keyStep_ = 0;
+        crLock_.locked = true;  // the other bits of this write were applied first
     }
 }
 

@@ -41,6 +41,27 @@ class SectorFlashController : public FlashController {
     uint32_t BootWord(uint32_t offset) const override;
 
   private:
+    // A register lock opened by two keys written in turn; any other write freezes it until
+    // the next reset.
+    struct KeyLock {
+        bool locked = true, frozen = false;
+        int step = 0;
+        // False when the write is answered with a bus error.
+        bool Key(uint32_t value, uint32_t key1, uint32_t key2) {
+            if (frozen) return false;
+            if (!locked) return true;
+            if (step == 0 && value == key1) {
+                step = 1;
+            } else if (step == 1 && value == key2) {
+                locked = false;
+                step = 0;
+            } else {
+                frozen = true;
+                return false;
+            }
+            return true;
+        }
+    };
     struct Pending {
         uint8_t* at = nullptr;
         int size = 0;
@@ -61,8 +82,7 @@ class SectorFlashController : public FlashController {
     const ChipPreset chip_;
     ChipStore& store_;
     OptionBytes loaded_;  // the option bytes in effect since the last reset
-    int keyStep_ = 0, optKeyStep_ = 0;
-    bool crLocked_ = true, crFrozen_ = false, optLocked_ = true, optFrozen_ = false;
+    KeyLock crLock_, optLock_;
     uint32_t acr_ = 0, cr_ = 0, sr_ = 0, optcr_ = 0, optcr1_ = 0;
     uint64_t busyUntil_ = 0;
     Pending pending_;
