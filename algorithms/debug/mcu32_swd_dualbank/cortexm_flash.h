@@ -51,12 +51,25 @@ void Unlock();
 void OptionUnlock();
 void Poll(uint32_t reg, uint32_t mask, int n);  // 14000 reads until (reg & mask) == 0
 void LongPoll(int n, int delayUs, int limit);   // SR busy or error flags
-// The main-flash range of the variant, checked against the buffer; FatalExit when unusable.
-struct FlashRange {
-    int64_t start;  // first buffer offset (= target offset)
-    int64_t end;    // one past the last
+
+// A data area in whole blocks: buffer offsets [start, end) of buffer area bufArea are the
+// target addresses base + offset.
+struct FlashArea {
+    uint32_t base;
+    int64_t start;
+    int64_t end;
+    int blockBytes;
+    int bufArea;
 };
-FlashRange MainRange();
-int OtpLength();
-// GetBuf of the whole range; FatalExit unless it all arrived.
-void FetchBuffer(int length);
+// The main flash of the variant and the OTP area, checked against the buffer; FatalExit when
+// unusable.
+FlashArea MainArea();
+FlashArea OtpArea();
+
+// The handlers' work on one area, each one power cycle: Program (fetch, unlock, word writes),
+// Read (block reads into the buffer), Verify against the buffer, and the blank check, which
+// fails with the offset of the block instead of the word.
+void ProgramArea(const FlashArea& area);
+void ReadArea(const FlashArea& area);
+void VerifyArea(const FlashArea& area);
+void BlankArea(const FlashArea& area);

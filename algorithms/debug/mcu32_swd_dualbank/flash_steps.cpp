@@ -43,26 +43,25 @@ void LongPoll(int n, int delayUs, int limit) {
 
 // Whole 4 KiB blocks from a block boundary, within the DataBuffer: block reads wrap inside a
 // 4 KiB page, and the loops end only when the offset lands exactly on the end.
-FlashRange MainRange() {
-    FlashRange r{0, AreaLength[0]};
-    if (FlashVariant.dualBank) r = {AreaStart[0], AreaEnd[0] + 1};
-    const int64_t length = r.end - r.start;
+FlashArea MainArea() {
+    FlashArea a{kFlashBase, 0, AreaLength[0], kMainBlockBytes, 0};
+    if (FlashVariant.dualBank) {
+        a.start = AreaStart[0];
+        a.end = AreaEnd[0] + 1;
+    }
+    const int64_t length = a.end - a.start;
     if (length <= 0 || length > kBufferBytes) FatalExit("Range exceeds buffer");
-    if (length % kMainBlockBytes != 0 || r.start % kMainBlockBytes != 0 || r.start < 0)
+    if (length % kMainBlockBytes != 0 || a.start % kMainBlockBytes != 0 || a.start < 0)
         FatalExit("Range not in 4K blocks");
-    return r;
+    return a;
 }
 
 // The OTP area is one 512-byte block; its lock words follow it, so a longer count would
 // program buffer bytes into the locks.
-int OtpLength() {
+FlashArea OtpArea() {
     const int64_t length = AreaLength[1];
     if (length <= 0 || length > kBufferBytes) FatalExit("Range exceeds buffer");
     if (length % kOtpBlockBytes != 0) FatalExit("Range not in 512 blocks");
     if (length > kOtpAreaBytes) FatalExit("Range exceeds OTP");
-    return static_cast<int>(length);
-}
-
-void FetchBuffer(int length) {
-    if (GetBuf(length) != length) FatalExit("Buffer data short");
+    return {kOtpBase, 0, length, kOtpBlockBytes, 1};
 }

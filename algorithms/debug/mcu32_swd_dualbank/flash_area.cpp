@@ -1,0 +1,87 @@
+// The block loops over one data area that the main-flash and OTP handlers share.
+#include "cortexm_flash.h"
+#include "framework/framework.h"
+#include "swd_engine.h"
+
+namespace {
+
+int Length(const FlashArea& a) {
+    return static_cast<int>(a.end - a.start);
+}
+
+uint32_t Address(const FlashArea& a, int64_t o) {
+    return a.base + static_cast<uint32_t>(o);
+}
+
+// GetBuf of the whole area; FatalExit unless it all arrived.
+void FetchBuffer(const FlashArea& a) {
+    if (GetBuf(Length(a)) != Length(a)) FatalExit("Buffer data short");
+}
+
+// Compares the area block by block against expected(); the first difference fails with the
+// offset of the word (or of its block).
+template <typename Expected>
+void CompareArea(const FlashArea& a, bool blockOffset, Expected expected) {
+    const int words = a.blockBytes / 4;
+    for (int64_t o = a.start; o != a.end;) {
+        const int64_t block = o;
+        SwdBlockReadBegin(Address(a, o));
+        for (int i = 0; i < words; ++i, o += 4) {
+            const uint32_t word = SwdApRead(kApDrw);
+            const uint32_t want = expected();
+            if (word != want) {
+                FailExit(static_cast<int32_t>(blockOffset ? block : o), static_cast<int16_t>(word),
+                         static_cast<int16_t>(want));
+                return;  // only reached in the AUTO blank-check retry
+            }
+        }
+        Progress(static_cast<int>(o), static_cast<int>(a.end));
+    }
+}
+
+}  // namespace
+
+void ProgramArea(const FlashArea& a) {
+    SetBufAddr(a.start, a.bufArea);
+    FetchBuffer(a);
+    PowerOnConnect();
+    Unlock();
+    SwdMemWrite32(kFlashCr, kCrProgramWordsLocked);
+    // No busy poll: a word written while the previous one programs waits on the bus (WAIT).
+    const int words = a.blockBytes / 4;
+    for (int64_t o = a.start; o != a.end;) {
+        for (int i = 0; i < words; ++i, o += 4) SwdMemWrite(Address(a, o), GetWord());
+        Progress(static_cast<int>(o), static_cast<int>(a.end));
+    }
+    SwdIdleClocks();
+    TargetPowerOff();
+}
+
+void ReadArea(const FlashArea& a) {
+    SetBufAddr(a.start, a.bufArea);
+    PowerOnConnect();
+    const int words = a.blockBytes / 4;
+    for (int64_t o = a.start; o != a.end;) {
+        SwdBlockReadBegin(Address(a, o));
+        for (int i = 0; i < words; ++i) PutWord(SwdApRead(kApDrw));
+        o += a.blockBytes;
+        Progress(static_cast<int>(o), static_cast<int>(a.end));
+    }
+    PutBuf(Length(a));
+    TargetPowerOff();
+}
+
+void VerifyArea(const FlashArea& a) {
+    SetBufAddr(a.start, a.bufArea);
+    FetchBuffer(a);
+    PowerOnConnect();
+    CompareArea(a, false, [] { return GetWord(); });
+    TargetPowerOff();
+}
+
+void BlankArea(const FlashArea& a) {
+    SetBufAddr(a.start, a.bufArea);
+    PowerOnConnect();
+    CompareArea(a, true, [] { return 0xFFFFFFFFu; });
+    TargetPowerOff();
+}
