@@ -135,40 +135,36 @@ static int BlockBytes(uint32_t address, uint32_t end) {
     return static_cast<int>(std::min<uint32_t>(kNorBlock, end - address));
 }
 
-void NorVerifyLoop(uint32_t start, uint32_t end, int area, int progressTotal) {
-    SetBufAddr(start, area);
-    uint32_t address = start;
-    while (address < end) {
-        GetBuf(kNorChunk);
-        for (int n = 0; n < kNorChunk / kNorBlock && address < end; ++n) {
-            SpiRead(block.data(), kNorBlock);
-            const int count = BlockBytes(address, end);
-            for (int i = 0; i < count; ++i) {
-                const uint8_t expected = GetByte();
-                if (block[i] != expected) {
-                    FailExit(static_cast<int32_t>(address + i), block[i], expected);
-                    return;
-                }
-            }
-            address += kNorBlock;
-            Progress(static_cast<int>(address), progressTotal);
-        }
-    }
-}
+namespace {
 
-void NorBlankCheckLoop(uint32_t start, uint32_t end, int progressTotal) {
-    for (uint32_t address = start; address < end;) {
+// Compares [start, end) of the open array read with expected(), block by block; fetch: the
+// buffer comes from GetBuf in kNorChunk pieces. The first difference fails.
+template <typename Expected>
+void CompareLoop(uint32_t start, uint32_t end, int progressTotal, bool fetch, Expected expected) {
+    for (uint32_t address = start; address < end; address += kNorBlock) {
+        if (fetch && (address - start) % kNorChunk == 0) GetBuf(kNorChunk);
         SpiRead(block.data(), kNorBlock);
         const int count = BlockBytes(address, end);
         for (int i = 0; i < count; ++i) {
-            if (block[i] != 0xFF) {
-                FailExit(static_cast<int32_t>(address + i), block[i], 0xFF);
+            const uint8_t want = expected();
+            if (block[i] != want) {
+                FailExit(static_cast<int32_t>(address + i), block[i], want);
                 return;
             }
         }
-        address += kNorBlock;
-        Progress(static_cast<int>(address), progressTotal);
+        Progress(static_cast<int>(address + kNorBlock), progressTotal);
     }
+}
+
+}  // namespace
+
+void NorVerifyLoop(uint32_t start, uint32_t end, int area, int progressTotal) {
+    SetBufAddr(start, area);
+    CompareLoop(start, end, progressTotal, true, [] { return GetByte(); });
+}
+
+void NorBlankCheckLoop(uint32_t start, uint32_t end, int progressTotal) {
+    CompareLoop(start, end, progressTotal, false, [] { return uint8_t{0xFF}; });
 }
 
 void NorReadLoop(uint32_t start, uint32_t end, int area, int progressTotal) {
