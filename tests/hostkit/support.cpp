@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <sstream>
 
 namespace hktest {
 namespace {
