@@ -275,11 +275,6 @@ uint8_t Chip::ArrayByte(uint32_t address) const {
     return array_[address % preset_.size];
 }
 
-uint8_t* Chip::OtpSpace(uint32_t& size) {
-    size = preset_.securedOtpSize;
-    return nv_.securedOtp;
-}
-
 uint8_t Chip::ReadOut() {
     const uint32_t i = dataIndex_;
     switch (cmd_->kind) {
@@ -305,9 +300,8 @@ uint8_t Chip::ReadOut() {
             return nv_.secReg[(address_ + i) % preset_.secRegSize];
         case Kind::kRead: {
             if (securedOtpMode_) {
-                uint32_t size = 0;
-                const uint8_t* otp = OtpSpace(size);
-                return otp[(address_ + i) % size];
+                const std::span<uint8_t> otp = SecuredOtp();
+                return otp[(address_ + i) % otp.size()];
             }
             const uint32_t start = FullAddress();
             if (addressBytes_ == 3 && preset_.past16M == Past16M::kWrapBank) {
@@ -380,16 +374,10 @@ void Chip::Execute() {
                 dyb_[ProtectUnit(address_ % preset_.size)] = data_[0] == 0x00 ? 1 : 0;
             }
             break;
-        case Kind::kOtpProgram: {
-            for (uint32_t off = 0; off < preset_.pageSize; ++off) {
-                if (!pageTouched_[off]) continue;
-                const uint32_t at =
-                    ((address_ & ~(preset_.pageSize - 1u)) + off) % preset_.secRegSize;
-                nv_.secReg[at] &= pageBuffer_[off];
-            }
+        case Kind::kOtpProgram:
+            ProgramPage({nv_.secReg, preset_.secRegSize}, address_);
             StartBusy(preset_.pageProgramNs, false);
             break;
-        }
         case Kind::kEnterSecuredOtp:
             securedOtpMode_ = true;
             break;
@@ -437,23 +425,25 @@ void Chip::WriteStatus() {
 }
 
 void Chip::Program(uint32_t address) {
-    const uint32_t page = preset_.pageSize;
     if (securedOtpMode_) {
-        uint32_t size = 0;
-        uint8_t* otp = OtpSpace(size);
         if (nv_.security & kSecuredOtpLocked) return;
-        for (uint32_t off = 0; off < page; ++off) {
-            if (pageTouched_[off]) otp[((address & ~(page - 1)) + off) % size] &= pageBuffer_[off];
-        }
-        StartBusy(preset_.pageProgramNs, options_.stuckAfterProgram);
-        return;
-    }
-    const uint32_t base = (address % preset_.size) & ~(page - 1);
-    if (Protected(base)) return;
-    for (uint32_t off = 0; off < page; ++off) {
-        if (pageTouched_[off]) array_[base + off] &= pageBuffer_[off];
+        ProgramPage(SecuredOtp(), address);
+    } else {
+        if (Protected(address)) return;
+        ProgramPage(array_, address);
     }
     StartBusy(preset_.pageProgramNs, options_.stuckAfterProgram);
+}
+
+// The page buffer's bytes into the page of memory that address falls in (wrapping inside a
+// memory smaller than a page): programming only clears bits.
+void Chip::ProgramPage(std::span<uint8_t> memory, uint32_t address) {
+    const uint32_t page = preset_.pageSize;
+    size_t at = (address & ~(page - 1u)) % memory.size();
+    for (uint32_t off = 0; off < page; ++off) {
+        if (pageTouched_[off]) memory[at] &= pageBuffer_[off];
+        if (++at == memory.size()) at = 0;
+    }
 }
 
 void Chip::EraseRange(uint32_t address, uint32_t size) {

@@ -74,7 +74,8 @@ class Chip {
     size_t ProtectUnit(uint32_t address) const;
     uint32_t FullAddress() const;
     uint8_t ArrayByte(uint32_t address) const;
-    uint8_t* OtpSpace(uint32_t& size);
+    std::span<uint8_t> SecuredOtp() { return {nv_.securedOtp, preset_.securedOtpSize}; }
+    void ProgramPage(std::span<uint8_t> memory, uint32_t address);
 
     const Preset& preset_;
     std::span<uint8_t> array_;
