@@ -1,14 +1,10 @@
 // Mode 4: the program opens its own TCP connection to the server named in the settings file
 // and moves records and data on it; nothing goes over USB.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
+#include "lan_pc.h"
 #include "probe_run.h"
 #include "project_file.h"
 
@@ -16,63 +12,23 @@ namespace {
 
 using Records = std::vector<std::string>;
 
-// A loopback listener on a free port.
-struct Listener {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int port = 0;
-    Listener() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-};
-
-// The program's connection, or -1 when none came (so a failed run cannot hang the test).
-int AcceptWithin(int listenFd, int timeoutMs) {
-    pollfd p{listenFd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) != 1) return -1;
-    return ::accept(listenFd, nullptr, nullptr);
-}
-
-bool ReadAll(int fd, void* into, size_t n) {
-    auto* p = static_cast<uint8_t*>(into);
-    while (n > 0) {
-        const ssize_t got = ::read(fd, p, n);
-        if (got <= 0) return false;
-        p += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-// The server's side of one job: answers data requests with the pattern, collects the rest.
+// The server's side of one job: answers data requests with the pattern, collects the records
+// and takes the data blocks off the link.
 struct Server {
     Records records;
-    std::vector<Bytes> blocks;
-    void Serve(int listenFd) {
-        const int fd = AcceptWithin(listenFd, 10000);
-        if (fd < 0) return;
-        pcpeer::MessageRecord rec;
+    void Serve(LanListener& server) {
+        LanConn conn = server.Accept();
+        if (!conn) return;
         uint64_t address = 0;
-        while (ReadAll(fd, &rec, sizeof rec)) {
-            records.push_back(Show(rec));
-            if (rec.Code == 131) address = std::strtoull(rec.Text, nullptr, 16);
-            if (rec.Code == 132) {
-                const Bytes data = PatternData(0, address, rec.Value);
-                (void)!::write(fd, data.data(), data.size());
-            }
-            if (rec.Code == 133 || rec.Code == 134) {
-                Bytes block(static_cast<size_t>(rec.Value));
-                if (ReadAll(fd, block.data(), block.size())) blocks.push_back(block);
+        while (const auto rec = conn.Next()) {
+            records.push_back(Show(*rec));
+            if (rec->Code == 131) address = std::strtoull(rec->Text, nullptr, 16);
+            if (rec->Code == 132) conn.Send(PatternData(0, address, rec->Value));
+            if (rec->Code == 133 || rec->Code == 134) {
+                Bytes block(static_cast<size_t>(rec->Value));
+                if (!conn.Read(block.data(), block.size())) return;
             }
         }
-        ::close(fd);
     }
 };
 
@@ -82,17 +38,17 @@ std::string Settings(int port) {
 }
 
 TEST(LanMode, RecordsAndDataGoOverTheProgramsOwnConnection) {
-    Listener server;
-    Sandbox board(Settings(server.port));
+    LanListener server("127.0.0.1");
+    Sandbox board(Settings(server.Port()));
     board.WriteParam(ProbeParam("", 0x10, 20));
     Server pc;
-    std::thread serving([&] { pc.Serve(server.fd); });
+    std::thread serving([&] { pc.Serve(server); });
     const ProbeResult r = RunProbe(board, {.op = "1", .tags = "_m4_"});
     serving.join();
 
     EXPECT_EQ(r.status, 5) << r.out;
     EXPECT_NE(r.out.find("#DS:cip:127.0.0.1: sip:127.0.0.1: cpt:2100 spt:" +
-                         std::to_string(server.port) + "\n"),
+                         std::to_string(server.Port()) + "\n"),
               std::string::npos)
         << r.out;
     EXPECT_TRUE(r.records.empty()) << "nothing on the USB link";
@@ -106,8 +62,8 @@ TEST(LanMode, RecordsAndDataGoOverTheProgramsOwnConnection) {
 TEST(LanMode, NoServerEndsTheJobAfterTenTries) {
     int port;
     {
-        Listener closed;
-        port = closed.port;
+        LanListener closed("127.0.0.1");
+        port = closed.Port();
     }
     Sandbox board(Settings(port));
     board.WriteParam(ProbeParam());
@@ -121,16 +77,14 @@ TEST(LanMode, NoServerEndsTheJobAfterTenTries) {
 }
 
 TEST(LanMode, ServerClosingDuringTheTransferEndsTheJob) {
-    Listener server;
-    Sandbox board(Settings(server.port));
+    LanListener server("127.0.0.1");
+    Sandbox board(Settings(server.Port()));
     board.WriteParam(ProbeParam("", 0, 64));
     std::thread closing([&] {
-        const int fd = AcceptWithin(server.fd, 10000);
-        if (fd < 0) return;
-        pcpeer::MessageRecord rec;
-        while (ReadAll(fd, &rec, sizeof rec) && rec.Code != 132) {
+        LanConn conn = server.Accept();
+        while (const auto rec = conn.Next()) {
+            if (rec->Code == 132) break;
         }
-        ::close(fd);
     });
     const ProbeResult r = RunProbe(board, {.op = "1", .tags = "_m4_"});
     closing.join();
