@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/driver.h"
 #include "framework/lcd.h"
 #include "platform.h"
 
@@ -15,6 +16,10 @@ int SdIn = 0;
 int KeepAliveFails = 0;
 int WatchTicks = 0;
 int NetReady = 0;
+
+bool LanMode() {
+    return WorkMode == 4 || WorkMode == 5;
+}
 
 void SyncFiles() {
     plat::System("sync");

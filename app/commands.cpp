@@ -34,10 +34,6 @@
 
 namespace {
 
-bool LanMode() {
-    return WorkMode == 4 || WorkMode == 5;
-}
-
 // In the LAN modes a record can arrive in pieces; the rest is waited for while the link holds.
 int CompleteSockRecord(CmdRecord& cmd, int have) {
     auto* bytes = reinterpret_cast<uint8_t*>(&cmd);

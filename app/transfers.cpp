@@ -28,10 +28,6 @@ uint8_t* Piece() {
     return GBufbaseAddr.Data();
 }
 
-bool LanMode() {
-    return WorkMode == 4 || WorkMode == 5;
-}
-
 // Reads up to count bytes of the data channel into the DataBuffer; 0 or less when the PC has
 // gone (link lost in the LAN modes, or nothing more arrives).
 int ReadPiece(int count) {
