@@ -68,9 +68,8 @@ void BootLoader::Receive(const sim::UartByte& byte, const sim::UartFormat& forma
     if (length == 0) {
         frame_.clear();  // not a command: ignored
     } else if (frame_.size() >= length) {
-        std::vector<uint8_t> frame;
-        frame.swap(frame_);
-        Command(frame, byte.endNs);
+        Command(frame_, byte.endNs);
+        frame_.clear();  // keeps its capacity for the next frame
     }
 }
 
