@@ -116,12 +116,16 @@ void NorStatusWrite(std::initializer_list<uint8_t> bytes) {
     DelayMs(100);
 }
 
-void NorArrayReadBegin(uint32_t address, int addressBytes) {
-    CsLow();
-    SpiSendByte(0x0B);
+void NorSendAddress(uint32_t address, int addressBytes) {
     for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8) {
         SpiSendByte((address >> shift) & 0xFF);
     }
+}
+
+void NorArrayReadBegin(uint32_t address, int addressBytes) {
+    CsLow();
+    SpiSendByte(0x0B);
+    NorSendAddress(address, addressBytes);
     SpiSendByte(0x00);
 }
 

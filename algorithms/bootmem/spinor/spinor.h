@@ -34,6 +34,9 @@ void NorProgramWait(uint32_t pageAddress);
 void NorEraseWait(int intervalMs, int total, int limit);
 void NorStatusWrite(std::initializer_list<uint8_t> bytes);
 
+// The address in addressBytes bytes, most significant first, inside an open frame.
+void NorSendAddress(uint32_t address, int addressBytes);
+
 // Fast read (0x0B) with 3 or 4 address bytes and the dummy byte; the chip select stays low
 // until NorArrayReadEnd (chip select high, 10 us).
 void NorArrayReadBegin(uint32_t address, int addressBytes);
