@@ -35,7 +35,7 @@ void ProgramPages(int pageBytes) {
             NorWriteEnable();
             CsLow();
             SpiSendByte(0x12);
-            for (int shift = 24; shift >= 0; shift -= 8) SpiSendByte((address >> shift) & 0xFF);
+            NorSendAddress(address, 4);
             for (int part = 0; part < pageBytes / kNorBlock; ++part) {
                 for (uint8_t& b : half) b = GetByte();
                 SpiWrite(half.data(), kNorBlock);
