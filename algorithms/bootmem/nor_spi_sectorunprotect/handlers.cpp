@@ -17,11 +17,14 @@ uint32_t AreaStop() {
 int AreaTotal() {
     return static_cast<int>(AreaLength[0]);
 }
-uint8_t Sr1Mask() {
-    return static_cast<uint8_t>(ParamWords[2]);
+// Status registers 1 (read by 0x05) and 2 (0x35), and the bits of each that the ParamBlock's
+// masks let count.
+constexpr std::array<uint8_t, 2> kStatusRead{0x05, 0x35};
+uint8_t StatusMask(int n) {
+    return static_cast<uint8_t>(ParamWords[2 + n]);
 }
-uint8_t Sr2Mask() {
-    return static_cast<uint8_t>(ParamWords[3]);
+uint8_t StatusBits(int n) {
+    return NorReadRegister(kStatusRead[n]) & StatusMask(n);
 }
 
 void ProgramPages(int pageBytes) {
@@ -93,13 +96,12 @@ void Verify() {
     NorArrayReadBegin(AreaBegin(), 3);
     NorVerifyLoop(AreaBegin(), AreaStop(), 0, AreaTotal());
     NorArrayReadEnd();
-    if ((NorReadRegister(0x05) & Sr1Mask()) != (ConfigBlock[0] & Sr1Mask())) {
-        SendText("Configword error.");
-        FailExit(0, 0, 0);
-    }
-    if ((NorReadRegister(0x35) & Sr2Mask()) != (ConfigBlock[1] & Sr2Mask())) {
-        SendText("Configword Error");
-        FailExit(0, 0, 0);
+    constexpr const char* kMismatch[] = {"Configword error.", "Configword Error"};
+    for (int n = 0; n < 2; ++n) {
+        if (StatusBits(n) != (ConfigBlock[n] & StatusMask(n))) {
+            SendText(kMismatch[n]);
+            FailExit(0, 0, 0);
+        }
     }
 }
 
@@ -120,8 +122,7 @@ void Read() {
     NorArrayReadBegin(AreaBegin(), 3);
     NorReadLoop(AreaBegin(), AreaStop(), 0, AreaTotal());
     NorArrayReadEnd();
-    ConfigBlock[0] = NorReadRegister(0x05) & Sr1Mask();
-    ConfigBlock[1] = NorReadRegister(0x35) & Sr2Mask();
+    for (int n = 0; n < 2; ++n) ConfigBlock[n] = StatusBits(n);
 }
 
 void Erase() {
@@ -134,11 +135,11 @@ void Erase() {
 
 void Protect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & Sr1Mask()),
-                    static_cast<uint8_t>(ConfigBlock[1] & Sr2Mask())});
+    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & StatusMask(0)),
+                    static_cast<uint8_t>(ConfigBlock[1] & StatusMask(1))});
 }
 
 void Unprotect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~Sr1Mask())});
+    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~StatusMask(0))});
 }
