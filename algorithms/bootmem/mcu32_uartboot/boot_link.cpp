@@ -1,5 +1,4 @@
 #include <numeric>
-#include <vector>
 
 #include "framework/framework.h"
 #include "framework/regs.h"

@@ -1,7 +1,7 @@
 // The memory commands: programming, reading, erasing, area sums and blank checks.
+#include <algorithm>
 #include <array>
 #include <numeric>
-#include <vector>
 
 #include "framework/framework.h"
 #include "framework/regs.h"
@@ -13,8 +13,8 @@ constexpr uint32_t kEndMark = 0xFFFFFFFF;
 // The chip may work a while before it accepts the programming selection.
 constexpr int kSelectPolls = 10 * kBootPolls;
 
-void PutBe32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+void PutBe32(uint8_t* p, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) *p++ = static_cast<uint8_t>(x >> s);
 }
 
 // 0 for 0x06; after the error code, the error byte; any other reply itself.
@@ -80,9 +80,9 @@ void SelectProgArea() {
 }
 
 int ProgramPage(uint32_t address, std::span<const uint8_t, kBootPage> data) {
-    std::vector<uint8_t> frame{0x50};
-    PutBe32(frame, address);
-    frame.insert(frame.end(), data.begin(), data.end());
+    std::array<uint8_t, 5 + kBootPage> frame{0x50};
+    PutBe32(&frame[1], address);
+    std::copy(data.begin(), data.end(), frame.begin() + 5);
     Exchange x;
     BootSendFrame(frame);
     return AckOrError(0xD0);
@@ -95,9 +95,9 @@ void EndProgramming() {
 }
 
 void ReadMemory(uint32_t address, std::span<uint8_t> out) {
-    std::vector<uint8_t> frame{0x52, 0x09, 0x01};
-    PutBe32(frame, address);
-    PutBe32(frame, static_cast<uint32_t>(out.size()));
+    std::array<uint8_t, 11> frame{0x52, 0x09, 0x01};
+    PutBe32(&frame[3], address);
+    PutBe32(&frame[7], static_cast<uint32_t>(out.size()));
     Exchange x;
     BootSendFrame(frame);
     const uint8_t reply = BootRecvOr(0, 0, 0);
@@ -135,8 +135,8 @@ void ReadMemory(uint32_t address, std::span<uint8_t> out) {
 }
 
 int EraseBlock(uint32_t address) {
-    std::vector<uint8_t> frame{0x59, 0x04};
-    PutBe32(frame, address);
+    std::array<uint8_t, 6> frame{0x59, 0x04};
+    PutBe32(&frame[2], address);
     Exchange x;
     BootSendFrame(frame);
     return AckOrError(0xD9);
