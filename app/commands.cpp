@@ -34,19 +34,16 @@
 
 namespace {
 
+// The rest of a record that keeps not coming for this many reads is given up.
+constexpr int kRecordEmptyReads = 2001;
+
 // In the LAN modes a record can arrive in pieces; the rest is waited for while the link holds.
 int CompleteSockRecord(CmdRecord& cmd, int have) {
     auto* bytes = reinterpret_cast<uint8_t*>(&cmd);
-    for (int idle = 0; have > 0 && have < int(sizeof cmd) && LinkLost == 0;) {
-        const int n = ReadSock(SockFd, bytes + have, int(sizeof cmd) - have);
-        if (n > 0) {
-            have += n;
-            idle = 0;
-        } else if (n < 0 || ++idle > 2000) {
-            break;
-        } else {
-            AwaitPcData();
-        }
+    while (have > 0 && have < int(sizeof cmd) && LinkLost == 0) {
+        const int n = ReadSome(bytes + have, int(sizeof cmd) - have, kRecordEmptyReads);
+        if (n <= 0) break;
+        have += n;
     }
     return have;
 }

@@ -28,16 +28,21 @@ uint8_t* Piece() {
     return GBufbaseAddr.Data();
 }
 
-// Reads up to count bytes of the data channel into the DataBuffer; 0 or less when the PC has
-// gone (link lost in the LAN modes, or nothing more arrives).
-int ReadPiece(int count) {
-    for (int empty = 0;;) {
-        const int n = ReadDat(Piece(), count);
-        if (n > 0) return n;
-        if (LanMode() && LinkLost == 1) return -1;
-        if (++empty >= kEmptyReadLimit) return n;
-        AwaitPcData();
+// The pause after an empty read: in the LAN modes the socket is waited on for up to a
+// millisecond of real time (the PC's bytes arrive in real time, also on the simulated board),
+// else one millisecond of DelayMs.
+void AwaitPcData() {
+    if (LanMode() && SockFd >= 0) {
+        pollfd p{SockFd, POLLIN, 0};
+        ::poll(&p, 1, 1);
+        return;
     }
+    DelayMs(1);
+}
+
+// Up to count bytes of the data channel into the DataBuffer.
+int ReadPiece(int count) {
+    return ReadSome(Piece(), count, kEmptyReadLimit);
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t count) {
@@ -59,13 +64,14 @@ struct PieceTarget {
 
 }  // namespace
 
-void AwaitPcData() {
-    if (LanMode() && SockFd >= 0) {
-        pollfd p{SockFd, POLLIN, 0};
-        ::poll(&p, 1, 1);
-        return;
+int ReadSome(void* data, int count, int emptyLimit) {
+    for (int empty = 0;;) {
+        const int n = ReadDat(data, count);
+        if (n > 0) return n;
+        if (LanMode() && LinkLost == 1) return -1;
+        if (++empty >= emptyLimit) return n;
+        AwaitPcData();
     }
-    DelayMs(1);
 }
 
 int RecvFile(int fd, long long length) {
