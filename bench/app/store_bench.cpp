@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board_setup.h"
+#include "counter_reporter.h"
 #include "pcpeer.h"
 #include "prjbuild.h"
 
@@ -35,8 +36,6 @@ const prjbuild::Bytes& Project() {
     }();
     return file;
 }
-
-double StoreRate = 0, PipeRate = 0;
 
 void BM_PipeCopy(benchmark::State& state) {
     const prjbuild::Bytes& data = Project();
@@ -114,20 +113,6 @@ void BM_StoreProject(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
-class RateReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end()) continue;
-            const std::string name = run.benchmark_name();
-            if (name.find("BM_StoreProject") == 0) StoreRate = it->second;
-            if (name.find("BM_PipeCopy") == 0) PipeRate = it->second;
-        }
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_PipeCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -135,15 +120,16 @@ BENCHMARK(BM_StoreProject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    CounterReporter reporter("bytes_per_second");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (StoreRate <= 0 || PipeRate <= 0) {
+    const double storeRate = reporter.Of("BM_StoreProject"), pipeRate = reporter.Of("BM_PipeCopy");
+    if (storeRate <= 0 || pipeRate <= 0) {
         std::fprintf(stderr, "store or pipe rate missing\n");
         return 1;
     }
-    const double ratio = StoreRate / PipeRate;
+    const double ratio = storeRate / pipeRate;
     std::printf("store %.0f MiB/s, pipe %.0f MiB/s, ratio %.2f (at least 0.50 wanted)\n",
-                StoreRate / (1 << 20), PipeRate / (1 << 20), ratio);
+                storeRate / (1 << 20), pipeRate / (1 << 20), ratio);
     return ratio >= 0.5 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "counter_reporter.h"
 #include "framework/regs.h"
 #include "pcpeer.h"
 #include "platform.h"
@@ -152,20 +153,6 @@ void PipeTransfer(benchmark::State& state) {
 }
 BENCHMARK(PipeTransfer)->Arg(64 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the register access rate of the plain read-modify-write run for the verdict.
-class RateReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("accesses/s");
-            if (it != run.counters.end() && run.benchmark_name() == "GpioReadModifyWrite")
-                accessRate = it->second;
-        }
-    }
-    double accessRate = 0;
-};
-
 constexpr double kAccessTarget = 50e6;
 
 }  // namespace
@@ -176,12 +163,14 @@ int main(int argc, char** argv) {
     if (!mkdtemp(root.data())) return 1;
     setenv("BOARD_SIM_ROOT", root.c_str(), 1);
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    CounterReporter reporter("accesses/s");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
-    if (reporter.accessRate == 0) return 0;  // not among the benchmarks run
-    std::printf("GPIO register accesses %.1f M/s (at least %.0f M/s wanted)\n",
-                reporter.accessRate / 1e6, kAccessTarget / 1e6);
-    return reporter.accessRate >= kAccessTarget ? 0 : 1;
+    // The rate of the plain read-modify-write run decides.
+    const double accessRate = reporter.Of("GpioReadModifyWrite");
+    if (accessRate == 0) return 0;  // not among the benchmarks run
+    std::printf("GPIO register accesses %.1f M/s (at least %.0f M/s wanted)\n", accessRate / 1e6,
+                kAccessTarget / 1e6);
+    return accessRate >= kAccessTarget ? 0 : 1;
 }
