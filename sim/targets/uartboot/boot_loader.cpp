@@ -16,8 +16,8 @@ constexpr uint32_t kEndMark = 0xFFFFFFFF;
 uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
-void PutBe32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+void PutBe(std::vector<uint8_t>& v, uint32_t x, int bytes) {
+    for (int s = 8 * (bytes - 1); s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
 }
 uint8_t SumTo0(const std::vector<uint8_t>& v) {
     return static_cast<uint8_t>(-std::accumulate(v.begin(), v.end(), 0u));
@@ -115,10 +115,10 @@ void BootLoader::Reply(std::vector<uint8_t> bytes, uint64_t at, uint64_t workNs)
 }
 
 void BootLoader::ReplyData(uint8_t code, const std::vector<uint8_t>& data, uint64_t at,
-                           uint64_t workNs, bool wideSize) {
+                           uint64_t workNs, int sizeBytes) {
     std::vector<uint8_t> r{code};
-    if (wideSize) r.push_back(static_cast<uint8_t>(data.size() >> 8));
-    r.push_back(static_cast<uint8_t>(data.size()));
+    r.reserve(1 + sizeBytes + data.size() + 1);
+    PutBe(r, static_cast<uint32_t>(data.size()), sizeBytes);
     r.insert(r.end(), data.begin(), data.end());
     r.push_back(SumTo0(r));
     Reply(std::move(r), at, workNs);
@@ -185,11 +185,11 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
         case 0x26: {
             std::vector<uint8_t> d{0xDD};
             for (const Area* a : {&config_.user, &config_.data}) {
-                PutBe32(d, a->start);
-                PutBe32(d, a->blockSize);
-                PutBe32(d, a->blockCount);
+                PutBe(d, a->start, 4);
+                PutBe(d, a->blockSize, 4);
+                PutBe(d, a->blockCount, 4);
             }
-            ReplyData(0x36, d, at, kReplyNs, true);
+            ReplyData(0x36, d, at, kReplyNs, 2);
             break;
         }
         case 0x40:
@@ -250,11 +250,7 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
                 Reply({0xD2, 0x2A}, at);
                 break;
             }
-            std::vector<uint8_t> r{0x52};
-            PutBe32(r, sent);
-            r.insert(r.end(), p, p + sent);
-            r.push_back(SumTo0(r));
-            Reply(std::move(r), at);
+            ReplyData(0x52, std::vector<uint8_t>(p, p + sent), at, kReplyNs, 4);
             break;
         }
         case 0x59: {
@@ -279,7 +275,7 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
             uint32_t sum = std::accumulate(area.begin(), area.end(), 0u);
             if (config_.sumOff) ++sum;
             std::vector<uint8_t> d;
-            PutBe32(d, sum);
+            PutBe(d, sum, 4);
             ReplyData(f[0] == 0x4B ? 0x5B : 0x71, d, at, kScanNs);
             break;
         }

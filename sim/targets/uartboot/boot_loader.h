@@ -60,7 +60,7 @@ class BootLoader {
     size_t FrameLength() const;
     void Reply(std::vector<uint8_t> bytes, uint64_t at, uint64_t workNs = kReplyNs);
     void ReplyData(uint8_t code, const std::vector<uint8_t>& data, uint64_t at,
-                   uint64_t workNs = kReplyNs, bool wideSize = false);
+                   uint64_t workNs = kReplyNs, int sizeBytes = 1);
     uint8_t* Flash(uint32_t address, uint32_t count);
     const Area* AreaOf(uint32_t address) const;
 
