@@ -42,10 +42,6 @@ void TakeReply(std::span<uint8_t> reply, std::initializer_list<Expect> head, Fai
     }
 }
 
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
 struct RateStep {
     int rate, code;  // the code is the rate in units of 100 bit/s
 };

@@ -41,7 +41,7 @@ bool AreaSum(uint8_t command, uint8_t replyCode, uint32_t& sum) {
     if (reply[0] != replyCode) FailExit(16, 1, 0);
     if (reply[1] != 0x04) FailExit(16, 2, 0);
     if (std::accumulate(reply.begin(), reply.end(), 0u) & 0xFF) FailExit(16, 3, 3);
-    sum = uint32_t{reply[2]} << 24 | uint32_t{reply[3]} << 16 | uint32_t{reply[4]} << 8 | reply[5];
+    sum = Be32(&reply[2]);
     return true;
 }
 

@@ -48,6 +48,11 @@ bool BootRecv(uint8_t& byte, int budget = kBootPolls);
 // A received byte; a time-out ends the job with (a, b, c).
 uint8_t BootRecvOr(int32_t a, int16_t b, int16_t c);
 
+// The big-endian word the chip sends at p.
+inline uint32_t Be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
 // --- the connection (boot_connect.cpp) ---
 // 0 connected, 1 the chip answered the state transition with 0x56, 2 it refused the ID code.
 int BootConnect();
