@@ -16,11 +16,14 @@ int PasswordTries = 0;
 
 namespace {
 
-constexpr int kStatusLocked = 0x2000000;
 constexpr int kStatusPwdFailed = 0x1000000;
 
-bool PasswordFailed(int status) {
-    return status < 0 || (status & kStatusPwdFailed) != 0;
+// Runs password operation op (4 set, 5 unlock, 8 clear); true when the card's status then
+// shows the password taken.
+bool PasswordTaken(int op, int password) {
+    EncodeIoctl(op, password);
+    const int status = EncodeIoctl(1, 0);
+    return status >= 0 && (status & kStatusPwdFailed) == 0;
 }
 
 // After a successful password operation: detect the card again and mount it. false when it
@@ -63,8 +66,7 @@ void SdCmd(int sub, int password) {
             if (EncodeIoctl(3, password) >= 0) SendCode(kMsgDone, 9);
             return;
         case 4:
-            EncodeIoctl(4, password);
-            if (PasswordFailed(EncodeIoctl(1, 0))) {
+            if (!PasswordTaken(4, password)) {
                 Console("#D:Fail(pwd) \n");
                 SendCode(kMsgError, 14);
             } else {
@@ -72,8 +74,7 @@ void SdCmd(int sub, int password) {
             }
             return;
         case 5:
-            EncodeIoctl(5, password);
-            if (PasswordFailed(EncodeIoctl(1, 0))) {
+            if (!PasswordTaken(5, password)) {
                 Console("#D:Fail(pwd) \n");
                 SendCode(kMsgError, 14);
             } else if (!Redetect()) {
@@ -93,14 +94,11 @@ void SdCmd(int sub, int password) {
             } else if (CountPrj() > 0) {
                 Console("#D:need to rm prjs firstly\n");
                 SendCode(kMsgError, 15);
+            } else if (!PasswordTaken(8, password)) {
+                Console("#D:Fail(pwd)\n");
+                SendCode(kMsgError, 14);
             } else {
-                EncodeIoctl(8, password);
-                if (PasswordFailed(EncodeIoctl(1, 0))) {
-                    Console("#D:Fail(pwd)\n");
-                    SendCode(kMsgError, 14);
-                } else {
-                    SendCode(kMsgDone, 8);
-                }
+                SendCode(kMsgDone, 8);
             }
             return;
         default:
@@ -139,8 +137,7 @@ int UnlockSd() {
             }
             int password = std::atoi(digits);
             if (password < 0 || password > 999999) password = 0;
-            EncodeIoctl(5, password);
-            if (PasswordFailed(EncodeIoctl(1, 0))) {
+            if (!PasswordTaken(5, password)) {
                 Console("#D:Fail(pwd) \n");
                 LcdCmd(kLcdCursorOff);
                 Show(20, "  KEY INCORRECT!");
