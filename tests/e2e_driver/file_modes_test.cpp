@@ -4,21 +4,16 @@
 
 #include "probe_run.h"
 #include "project_file.h"
+#include "random_bytes.h"
 
 namespace {
 
 constexpr int64_t kStart = 0x40;
 constexpr int kLength = 100;
 
-Bytes Buffer(size_t size, uint8_t seed) {
-    Bytes b(size);
-    for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(seed + i * 13);
-    return b;
-}
-
 struct ProjectBoard {
     Sandbox board;
-    std::vector<Bytes> buffers{Buffer(0x200, 3), Buffer(0x40, 99)};
+    std::vector<Bytes> buffers{RandomBytes(0x200, 3), RandomBytes(0x40, 99)};
     explicit ProjectBoard(const char* autoSeq = "") {
         board.Write("/tmp/mmc/probe.prj",
                     BuildProjectFile(ProbeParam(autoSeq, kStart, kLength), buffers));
@@ -46,7 +41,7 @@ TEST(FileModes, ProgramTakesItsDataFromTheProjectFileAndSendsNothing) {
 }
 
 TEST(FileModes, ReadWritesBackIntoTheProjectOnlyWithTheTag) {
-    const Bytes chipData = Buffer(kLength, 200);
+    const Bytes chipData = RandomBytes(kLength, 200);
     for (const char* tags : {"_m2_", "_m2__er1_", "_m10__er1__hv1_"}) {
         ProjectBoard pb;
         pb.board.SetChip(true, chipData, kStart);
