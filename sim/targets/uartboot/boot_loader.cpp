@@ -160,8 +160,8 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
             }
             break;
         case 0x3F: {
-            const uint32_t code = uint32_t{f[2]} << 8 | f[3];
-            if (f[1] != 7 || code < 96 || code > 5000) {
+            const uint32_t code = f[1] == 7 ? uint32_t{f[2]} << 8 | f[3] : 0;
+            if (code < 96 || code > 5000) {
                 Reply({0xBF, 0x24}, at);
                 break;
             }
@@ -231,11 +231,11 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
         }
         case 0x52: {
             ++stats_.readFrames;
-            const uint32_t address = Be32(&f[3]), size = Be32(&f[7]);
             if (f[1] != 9) {
                 Reply({0xD2, 0x2B}, at);
                 break;
             }
+            const uint32_t address = Be32(&f[3]), size = Be32(&f[7]);
             if (config_.readRefused) {
                 Reply({0xD2, 0x99}, at);
                 break;
@@ -255,7 +255,7 @@ void BootLoader::Command(const std::vector<uint8_t>& f, uint64_t at) {
         }
         case 0x59: {
             ++stats_.eraseFrames;
-            const uint32_t address = Be32(&f[2]);
+            const uint32_t address = f[1] >= 4 ? Be32(&f[2]) : 0;
             if (address == kEndMark) {
                 Reply({kAck}, at);
                 break;
