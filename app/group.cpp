@@ -33,7 +33,7 @@ void TakeName(char* slot, const char* line) {
 }  // namespace
 
 int ReadGroup(const char* name) {
-    const std::string path = std::string("/tmp/mmc/") + name;
+    const std::string path = CardPath(name);
     FILE* f = plat::Fopen(path.c_str(), "r+");
     if (!f) {
         Console("#F:open grp\n");
@@ -63,7 +63,7 @@ int ReadGroup(const char* name) {
             }
             result = count;
             for (int i = 0; i < count; ++i) {
-                const std::string member = std::string("/tmp/mmc/") + GroupNames[i];
+                const std::string member = CardPath(GroupNames[i]);
                 struct stat st {};
                 // A member name must stay a file of the card, like every name from the PC.
                 if (!PcNameSafe(GroupNames[i]) || plat::Stat(member.c_str(), &st) != 0) {

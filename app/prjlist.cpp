@@ -26,7 +26,7 @@ struct Head {
 // Reads the head blocks of a card file; false (with its console line) when it cannot.
 bool ReadProject(const char* name, Head& h, long long& size, const char* noStat,
                  const char* noOpen) {
-    const std::string path = std::string("/tmp/mmc/") + name;
+    const std::string path = CardPath(name);
     struct stat st {};
     if (plat::Stat(path.c_str(), &st) != 0) {
         Console("%s", noStat);

@@ -27,10 +27,6 @@ namespace {
 // A project being received is written here and takes its name only when complete.
 constexpr char kReceiveName[] = "prjrecv~.tmp";
 
-std::string CardPath(const char* name) {
-    return std::string("/tmp/mmc/") + name;
-}
-
 int64_t FileSize(FILE* f) {
     struct stat st {};
     if (::fstat(fileno(f), &st) != 0) return -1;
@@ -75,6 +71,10 @@ size_t TextLength(const char* text, size_t room) {
 }
 
 }  // namespace
+
+std::string CardPath(const char* name) {
+    return std::string("/tmp/mmc/") + name;
+}
 
 bool IsDirectory(const char* dir, const dirent* entry) {
     if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;

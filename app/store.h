@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "framework/params.h"
 
@@ -23,6 +24,8 @@ int SdPresent();
 int LoadLastPrj();
 // Entries of "/tmp/mmc" that are not directories and whose names contain ".prj".
 int CountPrj();
+// The path of an entry of "/tmp/mmc".
+std::string CardPath(const char* name);
 // A name from the PC that stays one entry of "/tmp/mmc" (no "/", "\\" or "..", not empty).
 bool PcNameSafe(const char* name);
 
