@@ -145,7 +145,8 @@ extern "C" HK_API int HK_CALL SNToBuffer(const hk_wchar* list, int32_t index, co
             } else {
                 char name[32];
                 std::snprintf(name, sizeof name, "%dTMP%d", index, patch->buffer);
-                if (!Apply(*patch, *sys::Path::FromNarrow(name), Extent{0, UINT64_MAX})) return 1;
+                auto temp = sys::Path::FromNarrow(name);
+                if (!temp || !Apply(*patch, *temp, Extent{0, UINT64_MAX})) return 1;
             }
         }
         return 0;
