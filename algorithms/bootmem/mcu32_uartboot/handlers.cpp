@@ -10,8 +10,27 @@ namespace {
 int Total() {
     return static_cast<int>(UserSize() + DataSize());
 }
-int64_t UserBufAddr() {
-    return kUserBufEnd - UserSize();
+
+// One area's share of the job: where it sits in PC buffer 0, its byte count, and the progress
+// made before it.
+struct AreaPart {
+    const BootArea* area;
+    int64_t bufAddr;
+    uint32_t size;
+    int doneBefore;
+    const char* name;
+};
+
+// The data area first, then the user area, which ends at kUserBufEnd in the buffer.
+std::array<AreaPart, 2> Parts() {
+    return {
+        {{&DataArea, kDataBufAddr, DataSize(), 0, "Data"},
+         {&UserArea, kUserBufEnd - UserSize(), UserSize(), static_cast<int>(DataSize()), "User"}}};
+}
+
+void FetchPart(const AreaPart& p) {
+    SetBufAddr(p.bufAddr, 0);
+    GetBuf(static_cast<int>(p.size));
 }
 
 void ConnectHead(bool showVerify = false) {
@@ -23,44 +42,44 @@ void ConnectHead(bool showVerify = false) {
     if (result != 0) FailExit(0, 0, 0);
 }
 
-void ProgramArea(const BootArea& area, uint32_t size, const char* name, int doneBefore) {
+void ProgramArea(const AreaPart& p) {
+    const uint32_t start = p.area->start;
     std::array<uint8_t, kBootPage> page;
-    for (uint32_t offset = 0; offset < size; offset += kBootPage) {
+    for (uint32_t offset = 0; offset < p.size; offset += kBootPage) {
         for (uint8_t& b : page) b = GetByte();
-        if (ProgramPage(area.start + offset, page) != 0) {
-            ShowMsg("Prog%sError %x", name, area.start + offset);
+        if (ProgramPage(start + offset, page) != 0) {
+            ShowMsg("Prog%sError %x", p.name, start + offset);
         }
-        Progress(doneBefore + static_cast<int>(offset) + kBootPage, Total());
+        Progress(p.doneBefore + static_cast<int>(offset) + kBootPage, Total());
     }
 }
 
 void ProgramAreas() {
     SelectProgArea();
-    SetBufAddr(kDataBufAddr, 0);
-    GetBuf(static_cast<int>(DataSize()));
-    ProgramArea(DataArea, DataSize(), "Data", 0);
-    SetBufAddr(UserBufAddr(), 0);
-    GetBuf(static_cast<int>(UserSize()));
-    ProgramArea(UserArea, UserSize(), "User", static_cast<int>(DataSize()));
+    for (const AreaPart& p : Parts()) {
+        FetchPart(p);
+        ProgramArea(p);
+    }
     EndProgramming();
 }
 
 // Calls use(address, block) for each block of the area as the chip returns it.
 template <typename Use>
-void ReadArea(const BootArea& area, int doneBefore, Use use) {
+void ReadArea(const AreaPart& p, Use use) {
+    const BootArea& area = *p.area;
     std::array<uint8_t, kBootBlockMax> buffer;
     const std::span<uint8_t> block = std::span(buffer).first(area.blockSize);
     for (uint32_t i = 0; i < area.blockCount; ++i) {
         const uint32_t address = area.start + i * area.blockSize;
         ReadMemory(address, block);
         use(address, block);
-        Progress(doneBefore + static_cast<int>((i + 1) * area.blockSize), Total());
+        Progress(p.doneBefore + static_cast<int>((i + 1) * area.blockSize), Total());
     }
 }
 
-uint32_t VerifyArea(const BootArea& area, int doneBefore) {
+uint32_t VerifyArea(const AreaPart& p) {
     uint32_t total = 0;
-    ReadArea(area, doneBefore, [&](uint32_t address, std::span<const uint8_t> block) {
+    ReadArea(p, [&](uint32_t address, std::span<const uint8_t> block) {
         for (size_t i = 0; i < block.size(); ++i) {
             const uint8_t expected = GetByte();
             if (block[i] != expected) {
@@ -73,17 +92,17 @@ uint32_t VerifyArea(const BootArea& area, int doneBefore) {
 }
 
 void VerifyAreas() {
-    SetBufAddr(kDataBufAddr, 0);
-    GetBuf(static_cast<int>(DataSize()));
-    const uint32_t dataTotal = VerifyArea(DataArea, 0);
-    SetBufAddr(UserBufAddr(), 0);
-    GetBuf(static_cast<int>(UserSize()));
-    const uint32_t userTotal = VerifyArea(UserArea, static_cast<int>(DataSize()));
+    const std::array<AreaPart, 2> parts = Parts();
+    std::array<uint32_t, 2> totals;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        FetchPart(parts[i]);
+        totals[i] = VerifyArea(parts[i]);
+    }
     uint32_t sum = 0;
     if (!DataSum(sum)) FailExit(21, 1, 1);
-    if (sum != dataTotal) FailExit(21, 2, 1);
+    if (sum != totals[0]) FailExit(21, 2, 1);
     if (!UserSum(sum)) FailExit(21, 3, 1);
-    if (sum != userTotal) FailExit(21, 4, 2);
+    if (sum != totals[1]) FailExit(21, 4, 2);
 }
 
 }  // namespace
@@ -109,12 +128,11 @@ void Read() {
     const auto keep = [](uint32_t, std::span<const uint8_t> block) {
         for (uint8_t b : block) PutByte(b);
     };
-    SetBufAddr(kDataBufAddr, 0);
-    ReadArea(DataArea, 0, keep);
-    PutBuf(static_cast<int>(DataSize()));
-    SetBufAddr(UserBufAddr(), 0);
-    ReadArea(UserArea, static_cast<int>(DataSize()), keep);
-    PutBuf(static_cast<int>(UserSize()));
+    for (const AreaPart& p : Parts()) {
+        SetBufAddr(p.bufAddr, 0);
+        ReadArea(p, keep);
+        PutBuf(static_cast<int>(p.size));
+    }
     TargetPowerOff();
 }
 
