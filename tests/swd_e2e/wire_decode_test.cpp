@@ -7,6 +7,7 @@
 
 #include "sigrok.h"
 #include "swd_board.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ std::string TraceOf(const SwdBoard& board) {
 // "W AP4 OK 0xe000edf0": the decoder's request, acknowledge and data of each transfer.
 std::vector<std::string> Transfers(const std::string& decoded, std::vector<std::string>& resets) {
     std::vector<std::string> lines, transfers;
-    size_t at = 0;
-    while (at < decoded.size()) {
-        const size_t end = decoded.find('\n', at);
-        std::string line = decoded.substr(at, end - at);
-        at = end == std::string::npos ? decoded.size() : end + 1;
+    for (std::string line : Lines(decoded)) {
         if (line.rfind("swd-1: ", 0) != 0) continue;
         line = line.substr(7);
         if (line == "LINERESET" || line == "JTAG->SWD") {
