@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "app_state.h"
 #include "commands.h"
@@ -57,7 +56,6 @@ bool WriteAll(int fd, const uint8_t* data, size_t count) {
 
 struct PieceTarget {
     const char* path;
-    const char* before;
     const char* cannot;
     const char* after;
 };
@@ -102,18 +100,18 @@ void NewPiece(int kind, int length, const char* text) {
     switch (kind) {
         case 1:
             Console(" new par:%d\n", length);
-            target = {"/tmp/par", "", "#E: cann't /tmp/par\n", "#D:par over\n"};
+            target = {"/tmp/par", "#E: cann't /tmp/par\n", "#D:par over\n"};
             break;
         case 2:
             Console(" new algo:%d\n", length);
-            target = {"/tmp/algo", "", "#E: cann't /tmp/algo \n", "#D:algo over\n"};
+            target = {"/tmp/algo", "#E: cann't /tmp/algo \n", "#D:algo over\n"};
             break;
         case 3:
             Console(" new fpga:%d:%s\n", length, text);
             target = {text[0] == '0'   ? "/tmp/fpga0"
                       : text[0] == '1' ? "/tmp/fpga1"
                                        : nullptr,
-                      "", "#E: cann't /tmp/fpga\n", "#D:fpga over\n"};
+                      "#E: cann't /tmp/fpga\n", "#D:fpga over\n"};
             if (!target.path) {
                 FpgaChanged = 1;
                 return;
@@ -121,7 +119,7 @@ void NewPiece(int kind, int length, const char* text) {
             break;
         case 4:
             Console(" new buf:%d\n", length);
-            target = {"/tmp/tmpbuf", "", "#E: cann't /tmp/tmpbuf\n", "#Dbg:buf over\n"};
+            target = {"/tmp/tmpbuf", "#E: cann't /tmp/tmpbuf\n", "#Dbg:buf over\n"};
             break;
         default:
             return;
