@@ -59,11 +59,11 @@ class ChipStore {
         h.flashBytes = flash_;
         SetOptions(OptionBytes{});
     }
-    StoreHeader& Header() { return *reinterpret_cast<StoreHeader*>(image_.data()); }
-    std::span<uint8_t> Flash() { return image_.subspan(kStoreHeaderBytes, flash_); }
+    StoreHeader& Header() const { return *reinterpret_cast<StoreHeader*>(image_.data()); }
+    std::span<uint8_t> Flash() const { return image_.subspan(kStoreHeaderBytes, flash_); }
     std::span<uint8_t> Otp() { return {Header().otp, kOtpBytes}; }
     std::span<uint8_t> OtpLock() { return {Header().otpLock, kOtpLockBytes}; }
-    OptionBytes Options() {
+    OptionBytes Options() const {
         const StoreHeader& h = Header();
         return {h.user, h.rdp, h.extra, h.nwrp1, h.nwrp2};
     }

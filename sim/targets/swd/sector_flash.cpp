@@ -43,8 +43,7 @@ void SectorFlashController::PowerLost(uint64_t nowNs) {
 
 uint32_t SectorFlashController::BootWord(uint32_t offset) const {
     if (offset + 4 > chip_.flashBytes) return 0;
-    auto& store = const_cast<ChipStore&>(store_);
-    return LoadLe(store.Flash().data() + offset, 4);
+    return LoadLe(store_.Flash().data() + offset, 4);
 }
 
 uint8_t* SectorFlashController::Cell(uint32_t addr, bool& isFlash) {
@@ -57,7 +56,7 @@ uint8_t* SectorFlashController::Cell(uint32_t addr, bool& isFlash) {
 }
 
 uint32_t SectorFlashController::OptionWord(uint32_t addr) const {
-    const OptionBytes o = const_cast<ChipStore&>(store_).Options();
+    const OptionBytes o = store_.Options();
     const uint32_t word = addr & ~3u;
     if (word == kOptionBase1) return 0xFFFF0000u | uint32_t(o.rdp) << 8 | o.user;
     if (word == kOptionBase1 + 8) return 0xFFFF0000u | uint32_t(o.extra) << 12 | o.nwrp1;
