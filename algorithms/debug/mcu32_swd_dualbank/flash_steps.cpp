@@ -4,7 +4,6 @@
 
 namespace {
 constexpr int kPollReads = 14000;
-constexpr int64_t kBufferBytes = 0x200000;
 }  // namespace
 
 void PowerOnConnect() {
@@ -50,7 +49,7 @@ FlashArea MainArea() {
         a.end = AreaEnd[0] + 1;
     }
     const int64_t length = a.end - a.start;
-    if (length <= 0 || length > kBufferBytes) FatalExit("Range exceeds buffer");
+    if (length <= 0 || length > regs::DATABUF_SIZE) FatalExit("Range exceeds buffer");
     if (length % kMainBlockBytes != 0 || a.start % kMainBlockBytes != 0 || a.start < 0)
         FatalExit("Range not in 4K blocks");
     return a;
@@ -60,7 +59,7 @@ FlashArea MainArea() {
 // program buffer bytes into the locks.
 FlashArea OtpArea() {
     const int64_t length = AreaLength[1];
-    if (length <= 0 || length > kBufferBytes) FatalExit("Range exceeds buffer");
+    if (length <= 0 || length > regs::DATABUF_SIZE) FatalExit("Range exceeds buffer");
     if (length % kOtpBlockBytes != 0) FatalExit("Range not in 512 blocks");
     if (length > kOtpAreaBytes) FatalExit("Range exceeds OTP");
     return {kOtpBase, 0, length, kOtpBlockBytes, 1};
