@@ -3,8 +3,10 @@
 // under "$ROOT/.board/", default "cortexm-swd") and "target.fault" (comma-separated: "wait"
 // every AP access answers WAIT, "no-powerup" the power-up is never acknowledged, "no-halt"
 // the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session).
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cortexm_target.h"
 #include "sim.h"
@@ -20,10 +22,8 @@ ChipPreset PresetFromBoard() {
 }
 
 TargetFaults FaultsFromBoard() {
-    const std::string list = "," + sim::BoardParam("target.fault") + ",";
-    auto has = [&](const char* f) {
-        return list.find("," + std::string(f) + ",") != std::string::npos;
-    };
+    const std::vector<std::string> list = sim::BoardParamList("target.fault");
+    auto has = [&](const char* f) { return std::find(list.begin(), list.end(), f) != list.end(); };
     TargetFaults faults;
     faults.dp.apAlwaysWait = has("wait");
     faults.dp.powerUpRefused = has("no-powerup");
