@@ -3,7 +3,6 @@
 #include "commands.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -115,17 +114,7 @@ void CmdSupplyLevel(const CmdRecord& cmd) {
 
 void CmdRunByIndex(const CmdRecord& cmd) {
     Console("#D:start alg \n");
-    struct stat st {};
-    if (plat::Stat("/tmp/par", &st) != 0) {
-        Console("#SE:open par\n");
-        Reply(kMsgError, 2);
-        return;
-    }
-    if (st.st_size < off_t(kParamBlockSize)) {
-        Console("#SE:open par\n");
-        Reply(kMsgError, 11);
-        return;
-    }
+    if (CheckPar() != 0) return;
     ShiftPos(cmd.P2);
     RunAlg(cmd.P1);
     if (WorkMode == 4) SetAlarm(6, KeepAlive);

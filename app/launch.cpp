@@ -115,6 +115,21 @@ void SendRunReply(int index, int result) {
 
 }  // namespace
 
+int CheckPar() {
+    struct stat st {};
+    if (plat::Stat("/tmp/par", &st) != 0) {
+        Console("#SE:open par\n");
+        Reply(kMsgError, 2);
+        return -1;
+    }
+    if (st.st_size < off_t(kParamBlockSize)) {
+        Console("#SE:open par\n");
+        Reply(kMsgError, 11);
+        return -2;
+    }
+    return 0;
+}
+
 bool IsPlayer(int algKind) {
     return algKind >= 1 && algKind <= 5;
 }

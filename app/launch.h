@@ -2,6 +2,9 @@
 // native and player programs, the position number and the operation list.
 #pragma once
 
+// Before a remote run: 0 when "/tmp/par" holds a whole parameter block, else -1 missing or -2
+// shorter, each after its error record.
+int CheckPar();
 // The remote run of operation index; the outcome goes to the PC as records.
 void RunAlg(int index);
 // In the child: starts the native program; ends the child with a failure if that fails.

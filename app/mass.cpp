@@ -1,14 +1,10 @@
 #include "mass.h"
 
-#include <sys/stat.h>
-
 #include "app_state.h"
 #include "commands.h"
 #include "framework/hostlink.h"
-#include "framework/params.h"
 #include "framework/pins.h"
 #include "launch.h"
-#include "platform.h"
 #include "ports.h"
 
 int WaitSocket(int kind) {
@@ -41,17 +37,7 @@ int WaitSocket(int kind) {
 
 int MassRun() {
     Console("#D:start alg \n");
-    struct stat st {};
-    if (plat::Stat("/tmp/par", &st) != 0) {
-        Console("#SE:open par\n");
-        SendCode(kMsgError, 2);
-        return -1;
-    }
-    if (st.st_size < off_t(kParamBlockSize)) {
-        Console("#SE:open par\n");
-        SendCode(kMsgError, 11);
-        return -2;
-    }
+    if (const int par = CheckPar(); par != 0) return par;
     while (WaitSocket(1) != 0) {
         RunAlg(0);
         if (WaitSocket(3) == 0) break;
