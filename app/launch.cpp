@@ -281,17 +281,8 @@ void RunAlg(int index) {
     LcdClrLine(20);
     ShowOpName(20, index, "");
     JobRunning = 0;
-    if (result == 1 || result == 2) {
-        Show(33, result == 1 ? " OK" : " CANCEL");
-        DisLed(kLedBusy, 0);
-        DisLed(kLedFail, 0);
-        DisLed(kLedPass, 1);
-    } else {
-        Show(33, " FAIL");
-        DisLed(kLedBusy, 0);
-        DisLed(kLedFail, 1);
-        DisLed(kLedPass, 0);
-    }
+    Show(33, result == 1 ? " OK" : result == 2 ? " CANCEL" : " FAIL");
+    ResultLed(result);
     AfterJobReset();
     SendRunReply(index, result);
 }
