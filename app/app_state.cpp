@@ -17,10 +17,6 @@ int KeepAliveFails = 0;
 int WatchTicks = 0;
 int NetReady = 0;
 
-bool LanMode() {
-    return WorkMode == 4 || WorkMode == 5;
-}
-
 void SyncFiles() {
     plat::System("sync");
 }

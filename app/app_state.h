@@ -13,8 +13,6 @@ extern int KeepAliveFails;  // consecutive failed echo exchanges
 extern int WatchTicks;      // job-watch ticks in the LAN modes since the last echo
 extern int NetReady;        // the LAN client socket was made at start-up
 
-// Work modes 4 and 5: commands and data over the TCP link instead of the USB nodes.
-bool LanMode();
 // "sync" after every write to the SD card and the system directory.
 void SyncFiles();
 // Console line of the control program: one printf, flushed so that it is seen in order.

@@ -13,3 +13,7 @@ int BlankRetryPending = 0;
 bool RemoteMode() {
     return WorkMode == 1 || WorkMode == 4 || WorkMode == 300;
 }
+
+bool LanMode() {
+    return WorkMode == 4 || WorkMode == 5;
+}

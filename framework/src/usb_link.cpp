@@ -11,12 +11,6 @@ int NonBlocking = 0;
 int LinkLost = 0;
 int ParentSide = 0;
 
-namespace {
-bool LanMode() {
-    return WorkMode == 4 || WorkMode == 5;
-}
-}  // namespace
-
 MsgRecord MakeMsg(int32_t code, int32_t value, const char* text) {
     MsgRecord rec{};
     rec.Code = code;

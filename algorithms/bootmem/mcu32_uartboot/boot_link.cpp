@@ -6,7 +6,7 @@
 
 namespace {
 uint32_t MaskBits() {
-    return regs::INTMSK_TIMER4 | (WorkMode == 4 || WorkMode == 5 ? regs::INTMSK_EINT8_23 : 0);
+    return regs::INTMSK_TIMER4 | (LanMode() ? regs::INTMSK_EINT8_23 : 0);
 }
 }  // namespace
 

@@ -39,6 +39,9 @@ int AlgMain(int argc, char** argv);
 
 // True in work modes 1, 4 and 300, where job data moves over the PC link.
 bool RemoteMode();
+// True in work modes 4 and 5: records, commands and data over the TCP link instead of the USB
+// nodes.
+bool LanMode();
 
 // Sets WorkMode, WriteBack and HwVersion from the joined tag argument.
 void ApplyTags(const char* tags);
