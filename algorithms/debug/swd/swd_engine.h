@@ -24,7 +24,8 @@ constexpr uint32_t kCswSingle = 0x23000042, kCswBlock = 0x23000052;
 // Transfer kinds, the first value of the transfer failures.
 enum SwdTransferKind : int { kSwdDpWrite = 1, kSwdDpRead = 2, kSwdApRead = 3, kSwdApWrite = 4 };
 
-// The engine's own power-up, power-down and connect.
+// The engine's own power-up, power-down (also that of programs outside this family) and
+// connect.
 void SwdEnginePowerOn();
 void SwdEnginePowerOff();
 void SwdEngineConnectHalt();
