@@ -28,6 +28,8 @@ class CortexMChip : public BusTarget {
     void PowerLost(uint64_t nowNs) { flash_->PowerLost(nowNs); }
     void SetResetHeld(bool held);
     void SystemReset();
+    // The core alone leaves reset (VECTRESET): the flash controller and memory keep their state.
+    void CoreReset();
 
     FlashController& Flash() { return *flash_; }
     DebugCore& Core() { return core_; }

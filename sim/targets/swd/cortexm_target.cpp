@@ -7,11 +7,14 @@ CortexMTarget::CortexMTarget(const ChipPreset& chip, TargetEnv env, TargetFaults
       env_(std::move(env)),
       soc_(chip, MakeFlashController(chip.flash, env_.store), faults.haltRefused),
       ap_(chip_, soc_),
-      dp_(chip_, ap_, faults.dp) {}
+      dp_(chip_, ap_, faults.dp),
+      flashFaults_(faults.flash),
+      flashFaultsFrom_(faults.flashFaultsFrom) {}
 
 bool CortexMTarget::CheckPower() {
     const bool on = env_.powered();
     if (on && !powered_) {
+        soc_.Flash().SetFaults(++powerUps_ >= flashFaultsFrom_ ? flashFaults_ : FlashFaults{});
         dp_.PowerOn();
         ap_.Reset();
         soc_.PowerOn(resetHeld_);

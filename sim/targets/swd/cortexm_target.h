@@ -19,6 +19,10 @@ namespace sim::swd {
 struct TargetFaults {
     DpFaults dp;
     bool haltRefused = false;  // the core never reports S_HALT
+    FlashFaults flash;
+    // The chip's power-up, counted from 1 in the target's lifetime (one program run), from which
+    // the flash faults show: a fault can hold back until a later power cycle of an operation.
+    int flashFaultsFrom = 1;
 };
 
 struct TargetEnv {
@@ -47,6 +51,9 @@ class CortexMTarget : public SwdWire {
     CortexMChip soc_;
     MemAp ap_;
     SwDp dp_;
+    const FlashFaults flashFaults_;
+    const int flashFaultsFrom_;
+    int powerUps_ = 0;
     bool powered_ = false;
     bool resetHeld_ = false;
 };

@@ -2,7 +2,12 @@
 // with "target.preset" (a row of chip_presets.h), "target.state" (base name of its memory file
 // under "$ROOT/.board/", default "cortexm-swd") and "target.fault" (comma-separated: "wait"
 // every AP access answers WAIT, "no-powerup" the power-up is never acknowledged, "no-halt"
-// the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session).
+// the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session),
+// "target.flash-fault" (comma-separated: "busy" the busy flag reads set, "option-busy" an
+// option programming never ends, "lock" and "option-lock" a register that stays locked after
+// its keys, or the name of one of the controller's error flags, which then reads set) and
+// "target.flash-fault.from" (the chip's power-up in the program run from which the flash faults
+// show, default 1).
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -21,7 +26,27 @@ ChipPreset PresetFromBoard() {
     return *preset;
 }
 
-TargetFaults FaultsFromBoard() {
+FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
+    FlashFaults faults;
+    for (const std::string& name : sim::BoardParamList("target.flash-fault")) {
+        if (name == "busy") {
+            faults.busy = true;
+        } else if (name == "option-busy") {
+            faults.optionBusy = true;
+        } else if (name == "lock") {
+            faults.lockHeld = true;
+        } else if (name == "option-lock") {
+            faults.optionLockHeld = true;
+        } else if (auto flag = FlashErrorFlag(chip.flash, name)) {
+            faults.errorFlags |= *flag;
+        } else {
+            throw std::runtime_error("cortexm-swd: no flash fault " + name);
+        }
+    }
+    return faults;
+}
+
+TargetFaults FaultsFromBoard(const ChipPreset& chip) {
     const std::vector<std::string> list = sim::BoardParamList("target.fault");
     auto has = [&](const char* f) { return std::find(list.begin(), list.end(), f) != list.end(); };
     TargetFaults faults;
@@ -29,6 +54,8 @@ TargetFaults FaultsFromBoard() {
     faults.dp.powerUpRefused = has("no-powerup");
     faults.dp.staleReadOk = has("stale-readok");
     faults.haltRefused = has("no-halt");
+    faults.flash = FlashFaultsFromBoard(chip);
+    faults.flashFaultsFrom = static_cast<int>(sim::BoardParamInt("target.flash-fault.from", 1));
     return faults;
 }
 
@@ -41,7 +68,7 @@ TargetEnv EnvFromBoard(const ChipPreset& chip) {
 class CortexMSocket : public sim::Target, public CortexMTarget {
   public:
     explicit CortexMSocket(const ChipPreset& chip)
-        : CortexMTarget(chip, EnvFromBoard(chip), FaultsFromBoard()) {}
+        : CortexMTarget(chip, EnvFromBoard(chip), FaultsFromBoard(chip)) {}
 };
 
 SIM_REGISTER(sim::RegisterTarget("cortexm-swd", [] {
