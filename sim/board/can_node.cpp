@@ -6,7 +6,8 @@
 // the data of one received frame (at most the count) or 0 at once, and costs 2 us as a driver
 // call does. On the far end sits the ISO 15765-2 peer of the board description ("can.peer.*");
 // "can.pcap" names a capture of the bus (link type CAN SocketCAN, per process like the line
-// traces). The bus is the process's own: every descriptor of the node shares it.
+// traces). "can.fault = tx-refused": every write fails (EINVAL). The bus is the process's own:
+// every descriptor of the node shares it.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,7 @@ class CanBus {
     }
 
     ssize_t Send(const uint8_t* data, size_t count) {
-        if (count < 1 || count > 8) {
+        if (count < 1 || count > 8 || txRefused_) {
             errno = EINVAL;
             return -1;
         }
@@ -151,6 +152,7 @@ class CanBus {
     std::vector<Frame> inbox_;
     uint32_t txId_ = 0x7E0, rxId_ = 0x7E8, rate_ = kRates[0];
     uint32_t written_ = 0;
+    const bool txRefused_ = BoardParam("can.fault") == "tx-refused";
 };
 
 CanBus& Bus() {
