@@ -18,9 +18,10 @@ const sim::swim::Preset& Find(const std::string& name) {
 
 }  // namespace
 
-SwimJob::SwimJob(const std::string& presetName, const std::string& extra)
+SwimJob::SwimJob(const std::string& presetName, const std::string& extra, bool withChip)
     : preset(Find(presetName)),
-      board("target = swim\ntarget.preset = " + presetName + "\n" + extra),
+      board((withChip ? "target = swim\n" : "") + std::string("target.preset = ") + presetName +
+            "\n" + extra),
       flashImage(RandomBytes(preset.flashBytes, 1)),
       eepromImage(RandomBytes(preset.eepromBytes, 2)) {
     board.Write("/tmp/fpga0", sim::MakeFpgaImage("SWIM"));
@@ -34,7 +35,7 @@ SwimJob::SwimJob(const std::string& presetName, const std::string& extra)
     param.VccLevel = 50;
 }
 
-RunResult SwimJob::Run(const std::string& op, const std::string& tags) {
+RunResult SwimJob::Run(const std::string& op, const std::string& tags, const RecordWatch& watch) {
     board.WriteParam(param);
     board.Write("/tmp/failinfo", {});
     const PcData data = [this](int area, uint64_t address, int length) {
@@ -44,7 +45,7 @@ RunResult SwimJob::Run(const std::string& op, const std::string& tags) {
             if (address + i < image.size()) out[i] = image[address + i];
         return out;
     };
-    return RunAlgo(board, SWIM_PROGRAM_PATH, op, data, tags);
+    return RunAlgo(board, SWIM_PROGRAM_PATH, op, data, tags, watch);
 }
 
 RunResult SwimJob::Run(int op, const std::string& tags) {

@@ -12,11 +12,14 @@
 enum SwimOp : int { kOpProgram = 1, kOpRead, kOpVerify, kOpErase, kOpBlankCheck, kOpOptionBytes };
 
 struct SwimJob {
-    // extra: further board description lines (faults, traces).
-    explicit SwimJob(const std::string& preset = "flash8k", const std::string& extra = "");
+    // extra: further board description lines (faults, traces); withChip false leaves the
+    // socket empty.
+    explicit SwimJob(const std::string& preset = "flash8k", const std::string& extra = "",
+                     bool withChip = true);
 
     RunResult Run(int op, const std::string& tags = "_m1_");
-    RunResult Run(const std::string& op, const std::string& tags = "_m1_");
+    RunResult Run(const std::string& op, const std::string& tags = "_m1_",
+                  const RecordWatch& watch = {});
 
     // The chip's memory (the model's state file), formatted when the model never ran.
     Bytes Flash() const;
