@@ -179,34 +179,34 @@ void ReadAreas(Use use) {
 
 void Read() {
     CheckLayout();
-    MaskIrqs();
+    MaskTargetInterrupts();
     ReadAreas(Use::kRead);
     if (SwimFailed) return TargetPowerOff();
     ReadOptionBytes();
     SendUserBlock();
     TargetPowerOff();
-    UnmaskIrqs();
+    UnmaskTargetInterrupts();
 }
 
 void Verify() {
     CheckLayout();
-    MaskIrqs();
+    MaskTargetInterrupts();
     ReadAreas(Use::kVerify);
     TargetPowerOff();
-    UnmaskIrqs();
+    UnmaskTargetInterrupts();
 }
 
 void BlankCheck() {
     CheckLayout();
-    MaskIrqs();
+    MaskTargetInterrupts();
     ReadAreas(Use::kBlank);
     TargetPowerOff();
-    UnmaskIrqs();
+    UnmaskTargetInterrupts();
 }
 
 void Program() {
     CheckLayout();
-    MaskIrqs();
+    MaskTargetInterrupts();
     const SwimArea flash = Area(0);
     SetBufAddr(0, 0);
     Connect();
@@ -221,12 +221,12 @@ void Program() {
         Walk(eeprom, ProgramBlock);
     }
     TargetPowerOff();
-    UnmaskIrqs();
+    UnmaskTargetInterrupts();
 }
 
 void Erase() {
     CheckLayout();
-    MaskIrqs();
+    MaskTargetInterrupts();
     DefaultOptionBytes();
     SetBufAddr(0, 0);
     Connect();
@@ -239,5 +239,5 @@ void Erase() {
         Walk(Area(1), EraseBlock);
     }
     TargetPowerOff();
-    UnmaskIrqs();
+    UnmaskTargetInterrupts();
 }

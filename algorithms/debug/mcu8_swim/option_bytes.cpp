@@ -58,7 +58,7 @@ void DefaultOptionBytes() {
 }
 
 void Option_Bytes() {
-    MaskIrqs();
+    MaskTargetInterrupts();
     OptionSetup();
     WriteOptions(ConfigBlock);
     for (size_t i = 1; i < kOptionAt.size(); ++i)
@@ -73,5 +73,5 @@ void Option_Bytes() {
         }
         TargetPowerOff();
     }
-    UnmaskIrqs();
+    UnmaskTargetInterrupts();
 }

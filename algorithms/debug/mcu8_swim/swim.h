@@ -30,10 +30,6 @@ void SwimAddress(uint32_t address);  // three bytes, bits 23-16 first
 bool SwimWaitFrame(int pollUs, uint8_t& status);
 constexpr int kSrst = 0x00, kRotf = 0x03, kWotf = 0x05;
 
-// Masks the timer interrupt (and in work modes 4 and 5 the LAN one) around the exchange.
-void MaskIrqs();
-void UnmaskIrqs();
-
 // --- option bytes (option_bytes.cpp) ---
 void OptionSetup();
 void ReadOptionBytes();

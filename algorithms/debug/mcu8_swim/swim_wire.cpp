@@ -39,19 +39,7 @@ void SetLine(int level, int us) {
     if (us) DelayUs(us);
 }
 
-uint32_t IrqBits() {
-    return regs::INTMSK_TIMER4 | (LanMode() ? regs::INTMSK_EINT8_23 : 0);
-}
-
 }  // namespace
-
-void MaskIrqs() {
-    GIntCtlAddr.Write32(regs::INTMSK, GIntCtlAddr.Read32(regs::INTMSK) | IrqBits());
-}
-
-void UnmaskIrqs() {
-    GIntCtlAddr.Write32(regs::INTMSK, GIntCtlAddr.Read32(regs::INTMSK) & ~IrqBits());
-}
 
 void SwimSendBit(int bit) {
     if (SwimFailed) return;
