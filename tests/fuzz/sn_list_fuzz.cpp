@@ -17,7 +17,10 @@ constexpr size_t kBufferSize = 512;
 
 prjbuild::Bytes Project() {
     prjbuild::Project project;
-    project.param = prjbuild::MakeParam({.deviceName = "DEV", .description = "fuzz"});
+    prjbuild::ParamFields fields;
+    fields.deviceName = "DEV";
+    fields.description = "fuzz";
+    project.param = prjbuild::MakeParam(fields);
     project.algo = prjbuild::Pattern(64, 1);
     project.buffers = {prjbuild::Pattern(96, 2), prjbuild::Pattern(32, 3)};
     return prjbuild::Build(project);
