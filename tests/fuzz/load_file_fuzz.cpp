@@ -1,8 +1,8 @@
 // LoadFile with one loader (LOAD_FORMAT: 0 binary, 1 Intel HEX, 2 S-record, 3 JEDEC, 4 POF,
 // 5 TI-TXT) on a data file made of the input. The buffer files are made anew for every input;
 // whatever the file holds, a load answers one of its result codes and leaves the buffers their
-// size. The binary loader reads nothing of its content, so there the input's first bytes are
-// the call's own values (lane, destination offset, source start, buffer size, sum flag).
+// size. The input's first bytes are the call's own values where the loader takes them (see
+// TakeCall); the rest is the file.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -23,23 +23,54 @@ constexpr size_t kBufferSize = 4096;
 
 struct Call {
     int32_t lane = 0;
-    uint32_t offset = 0;
-    uint32_t start = 0;
+    uint64_t offset = 0;
+    uint64_t start = 0;
     size_t buffer_size = kBufferSize;
     uint32_t sum_flag = 0;
 };
 
-// The binary loader's call values come first in its input.
+constexpr bool kBinary = LOAD_FORMAT == 0;
+constexpr bool kAddressed = LOAD_FORMAT == 1 || LOAD_FORMAT == 2 || LOAD_FORMAT == 5;
+
+// The destination offsets and source starts a text load is tried with: small ones, the
+// buffer's end, the 32-bit edge and the 64-bit edges a caller's halves can make.
+constexpr uint64_t kEdges[16] = {0,
+                                 0,
+                                 1,
+                                 0x40,
+                                 0x1F0,
+                                 kBufferSize - 1,
+                                 kBufferSize,
+                                 0x12340,
+                                 0xFFFFFFFF,
+                                 0x100000000,
+                                 0x7FFFFFFFFFFFF000,
+                                 0x7FFFFFFFFFFFFFFE,
+                                 0x7FFFFFFFFFFFFFFF,
+                                 0x8000000000000000,
+                                 0xFFFFFFFFFFFFF000,
+                                 0xFFFFFFFFFFFFFFFF};
+
+// The call's own values come first in the input: for the binary loader its lane, destination
+// offset, source start, buffer size (16-byte units) and sum flag as five bytes; for the
+// address-placing text loaders one byte choosing the destination offset (high half) and the
+// source start (low half) from kEdges.
 Call TakeCall(const uint8_t*& data, size_t& size) {
     Call call;
-    if (LOAD_FORMAT != 0 || size < 5) return call;
-    call.lane = data[0] % 10;  // 9 is no lane
-    call.offset = data[1];
-    call.start = data[2];
-    call.buffer_size = size_t(data[3]) * 16;
-    call.sum_flag = data[4] & 1;
-    data += 5;
-    size -= 5;
+    if (kBinary && size >= 5) {
+        call.lane = data[0] % 10;  // 9 is no lane
+        call.offset = data[1];
+        call.start = data[2];
+        call.buffer_size = size_t(data[3]) * 16;
+        call.sum_flag = data[4] & 1;
+        data += 5;
+        size -= 5;
+    } else if (kAddressed && size >= 1) {
+        call.offset = kEdges[data[0] >> 4];
+        call.start = kEdges[data[0] & 15];
+        data += 1;
+        size -= 1;
+    }
     return call;
 }
 
@@ -64,8 +95,9 @@ bool KnownResult(int result) {
 
 int Load(const std::u16string& source, const std::u16string& destinations, const Call& call,
          uint8_t* record) {
-    return LoadFile(u"", source.c_str(), destinations.c_str(), LOAD_FORMAT, call.lane, call.offset,
-                    0, call.start, 0, 0, call.sum_flag, record, nullptr);
+    return LoadFile(u"", source.c_str(), destinations.c_str(), LOAD_FORMAT, call.lane,
+                    uint32_t(call.offset), uint32_t(call.offset >> 32), uint32_t(call.start),
+                    uint32_t(call.start >> 32), 0, call.sum_flag, record, nullptr);
 }
 
 }  // namespace
