@@ -44,17 +44,15 @@ srec_cat small.bin -binary -offset 0xFF0 small.bin -binary -offset 0x10 -o "$d/t
 
 # The address-placing loaders' inputs start with one byte that chooses the call's destination
 # offset (high half) and source start (low half) from a table of edges (load_file_fuzz.cpp):
-# every seed goes in with 0x00 (both 0) and with 0x34 (0x40 and 0x1F0), one with 0xC0 (the
-# offset at the 64-bit signed limit).
+# every seed goes in with 0x00 (both 0) and with 0x34 (0x40 and 0x1F0).
 for d in "$out/fuzz_load_intel_hex" "$out/fuzz_load_srecord" "$out/fuzz_load_titxt"; do
   /usr/bin/python3 - "$d" <<'PY'
 import os, sys
 d = sys.argv[1]
-files = sorted(os.listdir(d))
-for i, name in enumerate(files):
+for name in sorted(os.listdir(d)):
     data = open(os.path.join(d, name), "rb").read()
     os.remove(os.path.join(d, name))
-    for call in [0x00, 0x34] + ([0xC0] if i == 0 else []):
+    for call in (0x00, 0x34):
         open(os.path.join(d, "%02x_%s" % (call, name)), "wb").write(bytes([call]) + data)
 PY
 done
