@@ -66,7 +66,7 @@ TEST(DebugCore, ResetLineAndAircrResetStopAtTheResetVectorWithVectorCatch) {
 
 // VECTRESET restarts the core alone: it stops at the reset vector, and the flash controller
 // keeps its unlocked control register.
-TEST(DebugCore, VectResetLeavesTheSystemAsItIs) {
+TEST(DebugCore, VectResetKeepsTheSystem) {
     Bench b;
     b.Write(flashreg::kBase + flashreg::kKeyr, flashreg::kKey1);
     b.Write(flashreg::kBase + flashreg::kKeyr, flashreg::kKey2);
@@ -79,7 +79,7 @@ TEST(DebugCore, VectResetLeavesTheSystemAsItIs) {
 
 // The breakpoint and watchpoint units of each core type, as OpenOCD reads their sizes: code and
 // literal comparators from FP_CTRL, the FPB's revision, DWT comparators from DWT_CTRL.
-TEST(DebugUnits, SizedByTheCoreType) {
+TEST(DebugUnits, SizedByCoreType) {
     const struct {
         const char* core;
         uint32_t cpuid;

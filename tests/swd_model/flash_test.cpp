@@ -112,7 +112,7 @@ TEST(SectorFlash, BusyWhileProgrammingAndEraseAsSectorOrMass) {
 
 // EOP follows the end of a program or erase only with EOPIE; OPERR accompanies an error flag
 // only with ERRIE. Both clear by writing 1.
-TEST(SectorFlash, EndOfOperationAndOperationErrorNeedTheirEnables) {
+TEST(SectorFlash, EopAndOperrNeedTheirEnables) {
     const struct {
         const char* what;
         uint32_t cr;     // PG and PSIZE, with or without the enables
@@ -139,7 +139,7 @@ TEST(SectorFlash, EndOfOperationAndOperationErrorNeedTheirEnables) {
 
 // While an erase runs, a write to the flash and a write to CR (a second start, say) stall the
 // bus until its end and are taken then; an option start is refused with a sequence error.
-TEST(SectorFlash, AccessesWhileBusyWaitForTheEndAnOptionStartFails) {
+TEST(SectorFlash, BusyStallsAccessesRefusesOptionStart) {
     FlashBench b;
     b.Unlock();
     b.SetReg(kCr, 0x00010000 | 1 << 3 | kCrSer);  // erase sector 1
@@ -164,7 +164,7 @@ TEST(SectorFlash, AccessesWhileBusyWaitForTheEndAnOptionStartFails) {
 }
 
 // The faults a test can ask of the controller, each from the chip's first or a later power-up.
-TEST(SectorFlash, FaultsShowFromTheirPowerUp) {
+TEST(SectorFlash, FaultsFromTheirPowerUp) {
     struct Case {
         const char* what;
         FlashFaults faults;
@@ -223,7 +223,7 @@ TEST(SectorFlash, FlashSizeWord) {
     }
 }
 
-TEST(SectorFlash, OptionWriteAppliesThenLocksAndReadProtectionRegressionErases) {
+TEST(SectorFlash, OptionWriteThenLockAndReadProtectionRegression) {
     FlashBench b;
     b.ProgramWords(0x08000000, {0x11223344});
     b.OptionUnlock();

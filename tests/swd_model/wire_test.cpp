@@ -83,7 +83,7 @@ TEST(SwdWire, PowerUpRequestsAreAcknowledged) {
 }
 
 // ADIv5: the AP needs the debug power domain, a memory access through it the system's too.
-TEST(SwdWire, MemoryAccessNeedsBothPowerUpAcknowledges) {
+TEST(SwdWire, MemoryAccessNeedsBothPowerUps) {
     const struct {
         const char* what;
         uint32_t request;
@@ -113,7 +113,7 @@ TEST(SwdWire, MemoryAccessNeedsBothPowerUpAcknowledges) {
 
 // A posted read that the bus answers with an error: the transfer itself is acknowledged (it
 // returns the previous read's value), but READOK stays clear and STICKYERR is set.
-TEST(SwdWire, APostedReadWithABusErrorLeavesReadOkClear) {
+TEST(SwdWire, PostedBusErrorLeavesReadOkClear) {
     Bench b;
     WireHost host(b);
     host.Connect();
