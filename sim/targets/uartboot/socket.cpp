@@ -22,15 +22,13 @@ uint32_t Hex(const std::string& s) {
 
 uartboot::Area ParseArea(const std::string& text, uartboot::Area fallback) {
     if (text.empty()) return fallback;
-    uartboot::Area a{};
     const size_t c1 = text.find(','), c2 = text.find(',', c1 + 1);
     if (c1 == std::string::npos || c2 == std::string::npos) {
         throw std::runtime_error("uartboot: bad area " + text);
     }
-    a.start = Hex(text.substr(0, c1));
-    a.blockSize = Hex(text.substr(c1 + 1, c2 - c1 - 1));
-    a.blockCount = Hex(text.substr(c2 + 1));
-    return a;
+    return {.start = Hex(text.substr(0, c1)),
+            .blockSize = Hex(text.substr(c1 + 1, c2 - c1 - 1)),
+            .blockCount = Hex(text.substr(c2 + 1))};
 }
 
 uartboot::Config ConfigFromBoard() {
