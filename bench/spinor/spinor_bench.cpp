@@ -50,10 +50,8 @@ int main() {
     board.WriteParam(p);
 
     const auto t0 = std::chrono::steady_clock::now();
-    const ProgramResult r = board.Run({.program = NOR_PROGRAM,
-                                       .pcData = ImageData(image),
-                                       .advanceAddress = true,
-                                       .limit = std::chrono::seconds(60)});
+    const ProgramResult r = board.Run(
+        {.program = NOR_PROGRAM, .pcData = ImageData(image), .limit = std::chrono::seconds(60)});
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 

@@ -68,7 +68,6 @@ class TracedBoard {
         const ProgramResult r = board.Run({.program = NOR_PROGRAM,
                                            .op = op,
                                            .pcData = ImageData(image, kPage),
-                                           .advanceAddress = true,
                                            .limit = std::chrono::seconds(60)});
         EXPECT_EQ(r.status, 5) << r.out << board.FailInfo();
         const std::string trace = board.TraceOf(r.pid);

@@ -56,7 +56,6 @@ struct Job {
         return board.Run({.program = NOR_PROGRAM,
                           .op = op,
                           .pcData = ImageData(image, param.AreaStart[0]),
-                          .advanceAddress = true,
                           .watch = watch,
                           .limit = std::chrono::seconds(60)});
     }

@@ -28,9 +28,9 @@ struct ProgramRun {
     std::string op = "0";
     std::string tags = "_m1_";  // empty: no tag argument at all
     PcData pcData{};            // empty: the PC's buffer is erased (0xFF)
-    // Each data request goes on from where the one before ended; otherwise each starts at the
-    // address record 131 named.
-    bool advanceAddress = false;
+    // Each data request goes on from where the one before ended, as the PC answers them; false:
+    // each starts at the address record 131 named.
+    bool advanceAddress = true;
     Bytes preSent{};                 // data the PC puts on the link before the program starts
     RecordWatch watch{};             // may be empty
     std::chrono::seconds limit{20};  // the program is killed when it runs longer

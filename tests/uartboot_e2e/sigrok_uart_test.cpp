@@ -74,10 +74,8 @@ TEST(Mcu32UartBootTrace, BlankCheckFramesDecodeWithSigrok) {
     p.ParamWords[1] = 0x2000;
     p.ParamWords[2] = 0x800;
     board.WriteParam(p);
-    const ProgramResult r = board.Run({.program = BOOT_PROGRAM,
-                                       .op = "5",
-                                       .advanceAddress = true,
-                                       .limit = std::chrono::seconds(60)});
+    const ProgramResult r =
+        board.Run({.program = BOOT_PROGRAM, .op = "5", .limit = std::chrono::seconds(60)});
     ASSERT_EQ(r.status, 5) << r.out << board.FailInfo();
     const std::string vcd = board.TraceOf(r.pid);
     ASSERT_TRUE(fs::exists(vcd)) << "no trace written";

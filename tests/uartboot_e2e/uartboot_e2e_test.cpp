@@ -66,7 +66,6 @@ struct Job {
         return board.Run({.program = BOOT_PROGRAM,
                           .op = op,
                           .pcData = pc.Answer(),
-                          .advanceAddress = true,
                           .limit = std::chrono::seconds(60)});
     }
     Bytes User() const { return board.Read("/.board/uartboot.user"); }

@@ -12,5 +12,6 @@ ProbeResult RunProbe(const TestBoard& board, const ProbeRun& run) {
                       .op = run.op,
                       .tags = run.tags,
                       .pcData = run.pcData,
+                      .advanceAddress = false,
                       .preSent = run.preSent});
 }

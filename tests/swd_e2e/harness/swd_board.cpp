@@ -60,7 +60,8 @@ ProbeResult SwdBoard::Run(const std::string& op, const std::string& tags, PcData
                      .project = "swd.prj",
                      .op = op,
                      .tags = tags,
-                     .pcData = std::move(pcData)});
+                     .pcData = std::move(pcData),
+                     .advanceAddress = false});
 }
 
 Bytes SwdBoard::Store() const {
