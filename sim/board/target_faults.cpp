@@ -1,4 +1,4 @@
-// The target model's fault list from the board description.
+// A model's fault list from the board description.
 #include <algorithm>
 
 #include "sandbox.h"
@@ -13,8 +13,7 @@ std::set<std::string> TargetFaults(std::initializer_list<std::string_view> known
         if (std::find(known.begin(), known.end(), name) == known.end()) {
             std::string names;
             for (std::string_view k : known) names += (names.empty() ? "" : ", ") + std::string(k);
-            Fatal(key + ": no fault \"" + name + "\" in the model " + BoardParam("target") +
-                  " (it knows " + names + ")");
+            Fatal(key + ": no fault \"" + name + "\" (the model knows " + names + ")");
         }
         faults.insert(name);
     }

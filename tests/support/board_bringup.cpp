@@ -1,11 +1,11 @@
 // The board as the control program leaves it for a job it starts: the working files, the
-// device nodes and register windows of its bring-up, the identity and card read, the ports and
-// bus timing its start-up sets, every supply off and the position lines as a run's position 0
-// leaves them (clock and data high). The LEDs stay off: the control program's busy LED is its
-// own, and its write would latch port H's input levels for the programs' tests. With an engine
-// name ("SWD"), the simulator's image for that engine goes into "/tmp/fpga0" and the FPGA is
-// configured from there, as a run does once the PC has sent the image. Run by the test board
-// on a fresh sandbox.
+// device nodes and register windows of its bring-up, the card read, the ports and bus timing
+// its start-up sets, every supply off, and the position lines as a run's position 0 leaves
+// them (clock and data high). Left out are the control program's own: the identity it hands
+// the key driver, and its busy LED, whose write would latch port H's input levels. With an
+// engine name ("SWD"), the simulator's image for that engine goes into "/tmp/fpga0" and the
+// FPGA is configured from there, as a run does once the PC has sent the image. Run by the test
+// board on a fresh sandbox.
 #include <cstdio>
 #include <vector>
 
@@ -28,7 +28,6 @@ bool WriteImage(const char* path, const std::vector<uint8_t>& image) {
 
 int main(int argc, char** argv) {
     if (InitSysFiles() != 1 || InitDevNodes() != 1 || MapHwRegs() != 1) return 1;
-    ReadIspsn();
     CheckSd();
     InitGpio();
     InitBusTiming();

@@ -46,8 +46,11 @@ TestBoard::TestBoard(const BoardSetup& setup)
     if (!setup.fpga.empty()) argv.push_back(setup.fpga);
     RunBoardTool(Root(), argv, "the bring-up failed", true);
     // The trace starts with the programs the test runs, not with the bring-up's port writes.
-    if (!setup.trace.empty())
-        WriteText("/.board/board.conf", ReadText("/.board/board.conf") + TraceLines(setup));
+    Describe(TraceLines(setup));
+}
+
+void TestBoard::Describe(const std::string& lines) const {
+    if (!lines.empty()) WriteText("/.board/board.conf", ReadText("/.board/board.conf") + lines);
 }
 
 std::string TestBoard::TraceOf(int pid) const {

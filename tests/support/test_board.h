@@ -36,6 +36,8 @@ class TestBoard : public BoardFiles {
     std::string FailInfo() const { return ReadText("/tmp/failinfo"); }
     // The host path of the trace the process pid wrote.
     std::string TraceOf(int pid) const;
+    // Further lines of the board description, for the programs started from now on.
+    void Describe(const std::string& lines) const;
 
   private:
     std::string traceFile_;

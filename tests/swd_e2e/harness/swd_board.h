@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "chip_store.h"
 #include "probe_run.h"
+#include "sector_flash_store.h"
 #include "test_board.h"
 
 // One of the Cortex-M flash programs and the chip it is meant for.
