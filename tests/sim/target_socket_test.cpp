@@ -17,7 +17,7 @@ namespace {
 
 using namespace regs;
 
-TEST(TargetFaults, ExactNamesOfTheModelsList) {
+TEST(TargetFaults, ExactNamesOnly) {
     const struct {
         const char* description;
         const char* key;
@@ -85,7 +85,7 @@ class TwoChips : public sim::SpiSocket {
     }
 };
 
-TEST(SpiSocket, ChipsFollowTheirSupplyAndSelectLine) {
+TEST(SpiSocket, FollowsSupplyAndSelect) {
     simtest::SandboxRoot();
     const int mem = plat::Open("/dev/mem", O_RDWR | O_SYNC);
     plat::RegWindow gpio = plat::MapWindow(mem, PHYS_GPIO, WINDOW_SIZE);

@@ -62,7 +62,7 @@ class WaitingChild {
     Board app;
 };
 
-TEST(TestBoard, IsTheBoardTheControlProgramLeavesForAChild) {
+TEST(TestBoard, MatchesTheControlProgramsBoard) {
     for (const std::string engine : {"", "SWD"}) {
         SCOPED_TRACE("engine \"" + engine + "\"");
         WaitingChild child(engine);
@@ -99,7 +99,7 @@ TEST(TestBoard, IsTheBoardTheControlProgramLeavesForAChild) {
 
 // The bring-up drives the position lines; the trace records what the programs do, from the
 // first.
-TEST(TestBoard, TracesBeginWithTheProgramsAndABareBoardIsUntouched) {
+TEST(TestBoard, TraceAfterBringUpAndBareBoard) {
     const TestBoard traced({.trace = {"GPE14", "GPG6"}, .traceFile = "/tmp/t.vcd"});
     for (const auto& e : fs::directory_iterator(traced.Host("/tmp")))
         EXPECT_NE(e.path().extension(), ".vcd") << e.path();
