@@ -8,10 +8,8 @@
 // its keys, or the name of one of the controller's error flags, which then reads set) and
 // "target.flash-fault.from" (the chip's power-up in the program run from which the flash faults
 // show, default 1).
-#include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "cortexm_target.h"
 #include "sim.h"
@@ -26,9 +24,14 @@ ChipPreset PresetFromBoard() {
     return *preset;
 }
 
+// The generic faults, then the error flags of every controller kind by name; a flag that the
+// preset's controller does not have is refused like an unknown name.
 FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
     FlashFaults faults;
-    for (const std::string& name : sim::BoardParamList("target.flash-fault")) {
+    for (const std::string& name :
+         sim::TargetFaults({"busy", "option-busy", "lock", "option-lock", "operr", "wrperr",
+                            "pgaerr", "pgperr", "pgserr"},
+                           "target.flash-fault")) {
         if (name == "busy") {
             faults.busy = true;
         } else if (name == "option-busy") {
@@ -40,15 +43,15 @@ FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
         } else if (auto flag = FlashErrorFlag(chip.flash, name)) {
             faults.errorFlags |= *flag;
         } else {
-            throw std::runtime_error("cortexm-swd: no flash fault " + name);
+            throw std::runtime_error("cortexm-swd: the preset's flash has no flag " + name);
         }
     }
     return faults;
 }
 
 TargetFaults FaultsFromBoard(const ChipPreset& chip) {
-    const std::vector<std::string> list = sim::BoardParamList("target.fault");
-    auto has = [&](const char* f) { return std::find(list.begin(), list.end(), f) != list.end(); };
+    const auto list = sim::TargetFaults({"wait", "no-powerup", "no-halt", "stale-readok"});
+    auto has = [&](const char* f) { return list.contains(f); };
     TargetFaults faults;
     faults.dp.apAlwaysWait = has("wait");
     faults.dp.powerUpRefused = has("no-powerup");
