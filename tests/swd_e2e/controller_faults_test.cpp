@@ -22,7 +22,7 @@ struct FaultCase {
 };
 
 // The poll budgets of 400000 reads, run out in full, take the longest runs of all.
-constexpr std::chrono::seconds kLongPollLimit{120};
+constexpr std::chrono::seconds kLongPollLimit{100};
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;

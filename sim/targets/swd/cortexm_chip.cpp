@@ -23,6 +23,7 @@ void CortexMChip::PowerOn(bool resetHeld) {
     dbgmcu_[1] = dbgmcu_[2] = dbgmcu_[3] = 0;
     core_.PowerOn();
     flash_->Reset();
+    debugDisabled_ = flash_->DebugDisabled();
     if (resetHeld)
         core_.HoldInReset();
     else
@@ -39,6 +40,7 @@ void CortexMChip::SetResetHeld(bool held) {
 
 void CortexMChip::SystemReset() {
     flash_->Reset();
+    debugDisabled_ = flash_->DebugDisabled();
     CoreReset();
 }
 

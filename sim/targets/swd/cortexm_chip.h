@@ -32,12 +32,15 @@ class CortexMChip : public BusTarget {
     void CoreReset();
 
     FlashController& Flash() { return *flash_; }
+    // The flash controller's verdict as of the last reset, when it is taken.
+    bool DebugDisabled() const { return debugDisabled_; }
     DebugCore& Core() { return core_; }
     uint32_t DbgmcuRegister(uint32_t off) const { return dbgmcu_[(off >> 2) & 3]; }
 
   private:
     const ChipPreset chip_;
     std::unique_ptr<FlashController> flash_;
+    bool debugDisabled_ = false;
     DebugCore core_;
     std::vector<uint8_t> sram_;
     uint32_t dbgmcu_[4] = {};

@@ -38,7 +38,8 @@ class FlashController : public BusTarget {
     virtual void Reset() = 0;
     // The supply went away at nowNs: a word being programmed is left half-written.
     virtual void PowerLost(uint64_t nowNs) = 0;
-    // The debug port is disabled for good (read protection level 2 loaded).
+    // The debug port is disabled for good (read protection level 2 loaded); it changes only at
+    // Reset.
     virtual bool DebugDisabled() const = 0;
     // The reset vector as the core fetches it (0 when flash is unreadable).
     virtual uint32_t BootWord(uint32_t offset) const = 0;
