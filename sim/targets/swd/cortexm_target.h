@@ -38,6 +38,9 @@ class CortexMTarget : public SwdWire {
     Pin SwclkEdge(bool rising, Pin host) override;
     Pin SwdioDrive() override;
     void SetResetLine(bool held) override;
+    // The supply may have changed: the chip powers up or loses its supply now, not at the next
+    // access (a word being programmed when the supply goes is lost).
+    void FollowSupply() { CheckPower(); }
 
     const ChipPreset& Chip() const { return chip_; }
     CortexMChip& Soc() { return soc_; }

@@ -68,10 +68,18 @@ TargetEnv EnvFromBoard(const ChipPreset& chip) {
             sim::MapShared(state + ".mem", FlashStoreBytes(chip.flash), 0xFF)};
 }
 
-class CortexMSocket : public sim::Target, public CortexMTarget {
+// The supply switches and DAC are port lines: the chip follows every change of them.
+class CortexMSocket : public sim::Target, public CortexMTarget, public sim::GpioDevice {
   public:
     explicit CortexMSocket(const ChipPreset& chip)
-        : CortexMTarget(chip, EnvFromBoard(chip), FaultsFromBoard(chip)) {}
+        : CortexMTarget(chip, EnvFromBoard(chip), FaultsFromBoard(chip)) {
+        sim::AttachGpio(this);
+    }
+    ~CortexMSocket() override { sim::DetachGpio(this); }
+    CortexMSocket(const CortexMSocket&) = delete;
+    CortexMSocket& operator=(const CortexMSocket&) = delete;
+
+    void OnPortChange(sim::Port) override { FollowSupply(); }
 };
 
 SIM_REGISTER(sim::RegisterTarget("cortexm-swd", [] {
