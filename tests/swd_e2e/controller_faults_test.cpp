@@ -21,8 +21,9 @@ struct FaultCase {
     const char* failInfo;
 };
 
-// The poll budgets of 400000 reads, run out in full, take the longest runs of all.
-constexpr std::chrono::seconds kLongPollLimit{100};
+// A poll budget of 400000 reads run out in full takes the longest runs of all: seconds, and
+// under the sanitizers on a busy machine more than a minute. Kept under the test's time-out.
+constexpr std::chrono::seconds kLongPollLimit{110};
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
