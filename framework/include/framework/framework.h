@@ -7,6 +7,7 @@
 #include "framework/driver.h"
 #include "framework/fpga.h"
 #include "framework/hostlink.h"
+#include "framework/intmask.h"
 #include "framework/jobdata.h"
 #include "framework/lcd.h"
 #include "framework/params.h"
