@@ -1,4 +1,4 @@
-// The FPGA image "JTAG" (framework/engines/jtag.h): TCK, TMS and TDI driven from their engine
+// The FPGA image "JTAG" (engine::jtag in framework/engines/jtag.h): TCK, TMS and TDI driven from their engine
 // bytes, TDO sampled in byte 0, and the two reset lines. The target takes TMS and TDI on the
 // rising TCK edge and changes TDO on the falling one. Its TAP answers only after the reset
 // line (byte 8) rose and then the reset pulse line (byte 6) went low and high again, and stops
@@ -10,7 +10,7 @@
 #include "targets/jtag/jtag_wire.h"
 
 namespace {
-using namespace jtag_engine;
+using namespace engine::jtag;
 
 class JtagEngine final : public sim::FpgaEngine {
   public:
@@ -21,7 +21,7 @@ class JtagEngine final : public sim::FpgaEngine {
           traceTdo_(sim::TraceWanted("TDO")) {}
 
     uint8_t Read(uint32_t off) override {
-        if (off == kTdo) return static_cast<uint8_t>(Tdo());
+        if (off == TDO) return static_cast<uint8_t>(Tdo());
         return off < sizeof bytes_ ? bytes_[off] : 0;
     }
 
@@ -31,22 +31,22 @@ class JtagEngine final : public sim::FpgaEngine {
         const uint8_t before = bytes_[off];
         bytes_[off] = value;
         switch (off) {
-            case kTck:
+            case TCK:
                 if (value != before) Clock(value);
                 break;
-            case kTms:
+            case TMS:
                 if (traceTms_ && value != before) sim::TraceLevel("TMS", value);
                 break;
-            case kTdi:
+            case TDI:
                 if (traceTdi_ && value != before) sim::TraceLevel("TDI", value);
                 break;
-            case kReset:
+            case RESET:
                 if (!value) pulseSeen_ = pulseLow_ = false;
                 Hold();
                 break;
-            case kResetPulse:
-                if (bytes_[kReset] && !value) pulseLow_ = true;
-                if (bytes_[kReset] && value && pulseLow_) pulseSeen_ = true;
+            case RESET_PULSE:
+                if (bytes_[RESET] && !value) pulseLow_ = true;
+                if (bytes_[RESET] && value && pulseLow_) pulseSeen_ = true;
                 Hold();
                 break;
             default:
@@ -59,7 +59,7 @@ class JtagEngine final : public sim::FpgaEngine {
         if (!looked_) {
             wire_ = dynamic_cast<sim::jtag::JtagWire*>(sim::SocketTarget());
             looked_ = true;
-            if (wire_) wire_->SetHeld(!(bytes_[kReset] && pulseSeen_));
+            if (wire_) wire_->SetHeld(!(bytes_[RESET] && pulseSeen_));
         }
         return wire_;
     }
@@ -68,13 +68,13 @@ class JtagEngine final : public sim::FpgaEngine {
         return w ? w->Tdo() : 1;
     }
     void Hold() {
-        if (sim::jtag::JtagWire* w = Wire()) w->SetHeld(!(bytes_[kReset] && pulseSeen_));
+        if (sim::jtag::JtagWire* w = Wire()) w->SetHeld(!(bytes_[RESET] && pulseSeen_));
     }
     void Clock(int level) {
         if (traceTck_) sim::TraceLevel("TCK", level);
         sim::jtag::JtagWire* w = Wire();
         if (!w) return;
-        w->TckEdge(level == 1, bytes_[kTms], bytes_[kTdi]);
+        w->TckEdge(level == 1, bytes_[TMS], bytes_[TDI]);
         if (traceTdo_ && level == 0) {
             const int tdo = w->Tdo();
             if (tdo != lastTdo_) sim::TraceLevel("TDO", lastTdo_ = tdo);

@@ -52,7 +52,7 @@ void WriteSecurityPage(uint32_t o, const std::array<uint16_t, kPageWords>& words
 
 void Erase() {
     const int64_t length = AreaBytes();
-    MaskInterrupts();
+    MaskTargetInterrupts();
     TargetPowerOn();
     JtagConnect();
     FlashPasswordUnlockRead();
@@ -68,15 +68,15 @@ void Erase() {
         if (o != length) Progress(static_cast<int>(o), static_cast<int>(length));
     }
     TargetPowerOff();
-    UnmaskInterrupts();
+    UnmaskTargetInterrupts();
 }
 
 void Protect() {
-    MaskInterrupts();
+    MaskTargetInterrupts();
     TargetPowerOn();
     JtagConnect();
     WriteSecurityPage(0, SecurityPage1());
     WriteSecurityPage(128, SecurityPage2());
     TargetPowerOff();
-    UnmaskInterrupts();
+    UnmaskTargetInterrupts();
 }

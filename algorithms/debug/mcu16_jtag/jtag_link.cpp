@@ -7,7 +7,7 @@
 int JtagLinkFailed = 0;
 
 namespace {
-using namespace jtag_engine;
+using namespace engine::jtag;
 
 constexpr int kReadyClocks = 10000;
 constexpr int kReadyFailAt = 9000;
@@ -16,11 +16,11 @@ inline void Line(uint32_t byte, uint32_t level) {
     GBankAddr.Write8(byte, static_cast<uint8_t>(level & 1));
 }
 inline uint32_t Tdo() {
-    return GBankAddr.Read8(kTdo) & 1;
+    return GBankAddr.Read8(TDO) & 1;
 }
 
 void Clocks(uint32_t tms, int n) {
-    Line(kTms, tms);
+    Line(TMS, tms);
     for (int i = 0; i < n; ++i) JtagClock();
 }
 
@@ -28,8 +28,8 @@ void Clocks(uint32_t tms, int n) {
 uint32_t ShiftBits(uint32_t value, int n) {
     uint32_t captured = 0;
     for (int i = 0; i < n; ++i) {
-        Line(kTdi, value >> i);
-        if (i == n - 1) Line(kTms, 1);
+        Line(TDI, value >> i);
+        if (i == n - 1) Line(TMS, 1);
         JtagClock();
         captured |= Tdo() << i;
     }
@@ -43,7 +43,7 @@ bool StartCommand(uint32_t code, int16_t failCode) {
     Clocks(1, 1);
     Clocks(0, 2);
     for (int i = 0; i < 4; ++i) {
-        Line(kTdi, code >> i);
+        Line(TDI, code >> i);
         JtagClock();
     }
     JtagClock();
@@ -66,9 +66,9 @@ void EndCommand() {
 }  // namespace
 
 void JtagClock() {
-    Line(kTck, 0);
+    Line(TCK, 0);
     DelayUs(1);
-    Line(kTck, 1);
+    Line(TCK, 1);
     DelayUs(1);
 }
 
@@ -93,7 +93,7 @@ uint32_t JtagShiftDr(uint32_t value, int n) {
 void JtagCmdWrite(uint32_t code, uint32_t data, int n) {
     if (JtagLinkFailed || !StartCommand(code, 2)) return;
     for (int i = 0; i < n; ++i) {
-        Line(kTdi, data >> i);
+        Line(TDI, data >> i);
         JtagClock();
     }
     EndCommand();

@@ -35,11 +35,11 @@ void FetchBlock() {
 // Masked power-up, connect and read unlock, as Read and Verify begin.
 void OpenForReading() {
     SetBufAddr(0, 0);
-    MaskInterrupts();
+    MaskTargetInterrupts();
     TargetPowerOn();
     JtagConnect();
     FlashPasswordUnlockRead();
-    UnmaskInterrupts();
+    UnmaskTargetInterrupts();
 }
 
 // Enter page mode for page p, load its 64 words from the buffer, write it, wait.
@@ -96,7 +96,7 @@ void Verify() {
 
 void BlankCheck() {
     const int64_t length = AreaBytes();
-    MaskInterrupts();
+    MaskTargetInterrupts();
     TargetPowerOn();
     JtagConnect();
     FlashPasswordUnlockRead();
@@ -111,17 +111,17 @@ void BlankCheck() {
         return true;
     });
     TargetPowerOff();
-    UnmaskInterrupts();
+    UnmaskTargetInterrupts();
 }
 
 // No password: a protected chip takes a program only after an Erase lifted its protection.
 void Program() {
     const int64_t length = AreaBytes();
     SetBufAddr(0, 0);
-    MaskInterrupts();
+    MaskTargetInterrupts();
     TargetPowerOn();
     JtagConnect();
-    UnmaskInterrupts();
+    UnmaskTargetInterrupts();
     ForEachBlock(length, false, true, [](int64_t o) {
         FetchBlock();
         for (int64_t page = o; page < o + kBlockBytes && !JtagLinkFailed; page += kPageBytes)

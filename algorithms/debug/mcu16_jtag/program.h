@@ -45,12 +45,9 @@ void FlashPasswordUnlockWrite();
 // read still busy fails with (1, 1, failValue), or (1, 1, status) when failValue is negative.
 uint16_t BusyPoll(uint16_t mask, int failValue = -1);
 
-// --- power and interrupts (power.cpp) ---
+// --- power (power.cpp) ---
 void TargetPowerOn();
 void TargetPowerOff();
-// The timer interrupt (and in work modes 4 and 5 the LAN one) masked around the bit streams.
-void MaskInterrupts();
-void UnmaskInterrupts();
 
 // --- area 0 (memory.cpp) ---
 constexpr int kBlockBytes = 4096;

@@ -9,7 +9,7 @@ constexpr uint32_t kIdWords = 0xF07C;
 }  // namespace
 
 void ReadId() {
-    MaskInterrupts();
+    MaskTargetInterrupts();
     TargetPowerOn();
     JtagShiftIr(kIrIdcode, 8);
     const uint32_t idcode = JtagShiftDr(0, 32);
@@ -25,7 +25,7 @@ void ReadId() {
     const uint16_t device = JtagCmdRead(kCmdReadStep, 16);
     const uint16_t maker = JtagCmdRead(kCmdReadStep, 16);
     TargetPowerOff();
-    UnmaskInterrupts();
+    UnmaskTargetInterrupts();
     if (maker != static_cast<uint16_t>(IdMaker) || device != static_cast<uint16_t>(IdDevice)) {
         LcdHex(64, static_cast<uint8_t>(maker));
         LcdHex(68, static_cast<uint8_t>(device));

@@ -1,20 +1,16 @@
-// The FPGA image "JTAG": what its engine bytes in the GBankAddr window mean, for the
-// algorithm programs that drive it and for the simulated engine alike.
+// The engine bytes of the JTAG image in the FPGA engine window (GBankAddr), which mcu16_jtag
+// drives (the other engines' maps: framework/engines/*.h).
 #pragma once
 
 #include <cstdint>
 
-namespace jtag_engine {
-
-enum Byte : uint32_t {
-    kTdo = 0,         // TDO as sampled (bit 0)
-    kPowerUp = 1,     // 1 while the target powers up, 0 after it
-    kHeldLow = 2,     // held 0
-    kTck = 4,         // TCK level
-    kResetPulse = 6,  // held 1, pulsed 0 once the target runs
-    kTdi = 7,         // TDI level
-    kReset = 8,       // target reset: 0 holds it, 1 lets it run
-    kTms = 9,         // TMS level
-};
-
-}  // namespace jtag_engine
+namespace engine::jtag {
+constexpr uint32_t TDO = 0;          // read: TDO as sampled, bit 0
+constexpr uint32_t POWERUP = 1;      // write: 1 while the target powers up, 0 after it
+constexpr uint32_t HELD_LOW = 2;     // write: held 0
+constexpr uint32_t TCK = 4;          // write: TCK level
+constexpr uint32_t RESET_PULSE = 6;  // write: held 1, pulsed 0 once the target runs
+constexpr uint32_t TDI = 7;          // write: TDI level
+constexpr uint32_t RESET = 8;        // write: target reset, 0 holds it, 1 lets it run
+constexpr uint32_t TMS = 9;          // write: TMS level
+}  // namespace engine::jtag
