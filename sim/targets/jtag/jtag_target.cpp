@@ -31,10 +31,10 @@ TargetFaults ParseFaults(const std::vector<std::string>& names,
 
 JtagTarget::JtagTarget(const JtagPreset& preset, TargetEnv env, TargetFaults faults)
     : preset_(preset), env_(std::move(env)) {
-    uint64_t* gap = env_.stats ? &env_.stats->gapAccesses : nullptr;
+    Mcu16Counts* counts = env_.stats ? &env_.stats->mcu16 : nullptr;
     TapChip* chip = nullptr;
     if (preset.personality == Personality::kMcu16) {
-        mcu16_ = std::make_unique<Mcu16Chip>(preset_, env_.store, env_.nowNs, faults.mcu16, gap);
+        mcu16_ = std::make_unique<Mcu16Chip>(preset_, env_.store, env_.nowNs, faults.mcu16, counts);
         chip = mcu16_.get();
     } else {
         fpga_ = std::make_unique<FpgaChip>(preset_, env_.store, env_.nowNs, faults.fpga);

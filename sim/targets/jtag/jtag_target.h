@@ -22,8 +22,8 @@ namespace sim::jtag {
 // Counts kept beside the target (in a shared file on the board) for tests and benchmarks.
 struct WireStats {
     uint64_t risingEdges;
-    uint64_t lastEdgeNs;   // the clock at the last rising edge
-    uint64_t gapAccesses;  // kMcu16: flash accesses at offsets 0xF000-0xFFFF
+    uint64_t lastEdgeNs;  // the clock at the last rising edge
+    Mcu16Counts mcu16;
 };
 
 struct TargetEnv {

@@ -121,12 +121,12 @@ class Mcu16Chip::CommandPort final : public DataRegister {
 };
 
 Mcu16Chip::Mcu16Chip(const JtagPreset& preset, std::span<uint8_t> store, Clock clock,
-                     Mcu16Faults faults, uint64_t* gapAccesses)
+                     Mcu16Faults faults, Mcu16Counts* counts)
     : preset_(preset),
       store_(preset, store),
       clock_(std::move(clock)),
       faults_(faults),
-      gapAccesses_(gapAccesses),
+      counts_(counts),
       idcode_(32, [this](ShiftChain& c) { c.Load(preset_.idcode); }),
       bypass_(1, [](ShiftChain& c) { c.Load(0); }),
       control_(
@@ -225,7 +225,7 @@ uint16_t Mcu16Chip::FlashStatus() const {
 }
 
 void Mcu16Chip::CountGap(uint32_t offset) {
-    if (gapAccesses_ && offset >= kMcu16GapStart && offset < kMcu16GapEnd) ++*gapAccesses_;
+    if (counts_ && offset >= kMcu16GapStart && offset < kMcu16GapEnd) ++counts_->gapAccesses;
 }
 
 uint16_t Mcu16Chip::FlashWord(uint32_t offset) const {
@@ -377,6 +377,10 @@ void Mcu16Chip::EraseSector(uint32_t offset) {
 }
 
 void Mcu16Chip::CheckPassword(uint16_t last) {
+    if (counts_) {
+        if (last == 0x55) ++counts_->readUnlocks;
+        if (last == 0x05) ++counts_->writeUnlocks;
+    }
     const std::span<uint8_t> page = store_.SecurityPage(0);
     bool match = true;
     for (int i = 0; i < 4; ++i)

@@ -50,6 +50,13 @@ enum Mcu16Command : uint8_t {
     kCmdDebugMode = 14,
 };
 
+// Counts for tests: flash reads and writes at offsets 0xF000-0xFFFF, and the password
+// sequences completed (whether the password matched or not).
+struct Mcu16Counts {
+    uint64_t gapAccesses;
+    uint64_t readUnlocks, writeUnlocks;
+};
+
 constexpr uint32_t kMcu16IrIdcode = 0x04, kMcu16IrControl = 0xC0, kMcu16IrCommand = 0xC1;
 constexpr uint32_t kMcu16FlashBase = 0xC00000, kMcu16FlashStatus = 0xFFFF06;
 constexpr uint32_t kMcu16IdWords = 0xF07C, kMcu16ConnectRegs = 0xF0E0;
@@ -61,9 +68,9 @@ constexpr uint16_t kMcu16ConnectDone = 9;  // in 0xF0FC: the flash is reachable
 class Mcu16Chip final : public TapChip {
   public:
     using Clock = std::function<uint64_t()>;
-    // gapAccesses (may be null) counts the flash reads and writes at offsets 0xF000-0xFFFF.
+    // counts may be null.
     Mcu16Chip(const JtagPreset& preset, std::span<uint8_t> store, Clock clock,
-              Mcu16Faults faults = {}, uint64_t* gapAccesses = nullptr);
+              Mcu16Faults faults = {}, Mcu16Counts* counts = nullptr);
     ~Mcu16Chip() override;
 
     int IrLength() const override { return 8; }
@@ -111,7 +118,7 @@ class Mcu16Chip final : public TapChip {
     JtagStore store_;
     Clock clock_;
     Mcu16Faults faults_;
-    uint64_t* gapAccesses_;
+    Mcu16Counts* counts_;
 
     FieldRegister idcode_, bypass_, control_;
     std::unique_ptr<CommandPort> port_;
