@@ -81,13 +81,17 @@ FpgaChip::FpgaChip(const JtagPreset& preset, std::span<uint8_t> store, Clock clo
         int program, read;
         std::span<uint8_t> bits;
         bool clears;
+        uint64_t busyNs;
     };
     const Part parts[] = {
-        {op.programUser, kNoOpcode, store_.UserCode(), false},
-        {op.programFeatureRow, op.readFeatureRow, store_.FeatureRow(), false},
-        {op.programFeatureBits, op.readFeatureBits, store_.FeatureBits(), false},
-        {op.programControlRow, op.readControlRow, store_.ControlRow(), false},
-        {op.programExtra, op.readExtra, store_.Extra(), true},
+        {op.programUser, kNoOpcode, store_.UserCode(), false, preset.userProgramNs},
+        {op.programFeatureRow, op.readFeatureRow, store_.FeatureRow(), false,
+         preset.featureProgramNs},
+        {op.programFeatureBits, op.readFeatureBits, store_.FeatureBits(), false,
+         preset.featureProgramNs},
+        {op.programControlRow, op.readControlRow, store_.ControlRow(), false,
+         preset.featureProgramNs},
+        {op.programExtra, op.readExtra, store_.Extra(), true, preset.featureProgramNs},
     };
     for (const Part& p : parts) {
         Add(
@@ -95,7 +99,7 @@ FpgaChip::FpgaChip(const JtagPreset& preset, std::span<uint8_t> store, Clock clo
             [this, p](const ShiftChain& c, size_t shifts) {
                 if (!MayOperate(shifts == p.bits.size())) return;
                 Program(p.bits, c, p.clears);
-                StartBusy(preset_.featureProgramNs);
+                StartBusy(p.busyNs);
             });
         Add(p.read, p.bits.size(), [this, p](ShiftChain& c) {
             if (enabled_) {

@@ -27,7 +27,7 @@ struct JtagPreset {
     // Flash FPGAs: rows x bits per row of fuses, the boundary-scan register's length, the
     // extra block's bits (fixed opcode set only).
     int rows = 0, rowBits = 0, bsrBits = 0, extraBits = 0;
-    uint64_t rowProgramNs = 0, featureProgramNs = 0, eraseNs = 0;
+    uint64_t rowProgramNs = 0, featureProgramNs = 0, userProgramNs = 0, eraseNs = 0;
 };
 
 constexpr uint64_t kUs = 1000, kMs = 1000 * kUs;
@@ -45,19 +45,19 @@ constexpr std::array<JtagPreset, 8> kPresets{{
     // The smallest array the optable program's geometry allows to be seen whole.
     {.name = "optable-2x3", .personality = Personality::kOpTable, .idcode = 0x012B2043,
      .rows = 2, .rowBits = 3, .bsrBits = 16, .rowProgramNs = 600 * kUs,
-     .featureProgramNs = 150 * kMs, .eraseNs = 1200 * kMs},
+     .featureProgramNs = 150 * kMs, .userProgramNs = 10 * kMs, .eraseNs = 1200 * kMs},
     {.name = "optable-small", .personality = Personality::kOpTable, .idcode = 0x012B2043,
      .rows = 16, .rowBits = 64, .bsrBits = 40, .rowProgramNs = 600 * kUs,
-     .featureProgramNs = 150 * kMs, .eraseNs = 1200 * kMs},
+     .featureProgramNs = 150 * kMs, .userProgramNs = 10 * kMs, .eraseNs = 1200 * kMs},
     {.name = "optable-1k", .personality = Personality::kOpTable, .idcode = 0x012BA043,
      .rows = 1024, .rowBits = 128, .bsrBits = 208, .rowProgramNs = 600 * kUs,
-     .featureProgramNs = 150 * kMs, .eraseNs = 3000 * kMs},
-    {.name = "fixedop-small", .personality = Personality::kFixedOp, .idcode = 0x10563043,
+     .featureProgramNs = 150 * kMs, .userProgramNs = 10 * kMs, .eraseNs = 3000 * kMs},
+    {.name = "fixedop-small", .personality = Personality::kFixedOp, .idcode = 0x10581A5B,
      .rows = 12, .rowBits = 48, .bsrBits = 24, .extraBits = 16, .rowProgramNs = 600 * kUs,
-     .featureProgramNs = 800 * kUs, .eraseNs = 1200 * kMs},
-    {.name = "fixedop-1k", .personality = Personality::kFixedOp, .idcode = 0x10573043,
+     .featureProgramNs = 800 * kUs, .userProgramNs = 800 * kUs, .eraseNs = 1200 * kMs},
+    {.name = "fixedop-1k", .personality = Personality::kFixedOp, .idcode = 0x10591A5B,
      .rows = 1000, .rowBits = 128, .bsrBits = 160, .extraBits = 256, .rowProgramNs = 600 * kUs,
-     .featureProgramNs = 800 * kUs, .eraseNs = 2500 * kMs},
+     .featureProgramNs = 800 * kUs, .userProgramNs = 800 * kUs, .eraseNs = 2500 * kMs},
 }};
 
 constexpr std::string_view kDefaultPreset = "mcu16-128k";
