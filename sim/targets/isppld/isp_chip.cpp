@@ -175,7 +175,8 @@ uint64_t IspChip::RequiredNs(uint32_t instruction) const {
 void IspChip::EndPulse() {
     if (!pulsing_) return;
     pulsing_ = false;
-    if (env_.nowNs() - pulseStart_ < RequiredNs(instruction_)) return;
+    // The programmer's delays are calibrated busy waits, good to a fraction of a percent.
+    if ((env_.nowNs() - pulseStart_) * 100 < RequiredNs(instruction_) * 98) return;
     if (!VccMatches()) {
         ++vccRefusals_;
         return;

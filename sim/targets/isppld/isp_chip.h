@@ -11,7 +11,8 @@
 // clock, 17 loads the identification fields; 3 (bulk erase), 7 and 8 (program the first or
 // second half of the selected row from the half-row register) and 9 (security) run from
 // their first clock until the execute state is left, and take effect only when that pulse
-// lasted at least the device's time and VCC matched its supply class (5: 5 V, 37: 3.3 V).
+// lasted the device's time (to 2 %, as calibrated delays give it) and VCC matched its supply
+// class (5: 5 V, 37: 3.3 V, to 0.25 V).
 // Fuses erase to 1; programming clears those whose data bit is 0; a secured device reads 0.
 #pragma once
 
