@@ -1,6 +1,6 @@
-// The FPGA image "JTAG" (engine::jtag in framework/engines/jtag.h): TCK, TMS and TDI driven from their engine
-// bytes, TDO sampled in byte 0, and the two reset lines. The target takes TMS and TDI on the
-// rising TCK edge and changes TDO on the falling one. Its TAP answers only after the reset
+// The FPGA image "JTAG" (engine::jtag in framework/engines/jtag.h): TCK, TMS and TDI driven from
+// their engine bytes, TDO sampled in byte 0, and the two reset lines. The target takes TMS and TDI
+// on the rising TCK edge and changes TDO on the falling one. Its TAP answers only after the reset
 // line (byte 8) rose and then the reset pulse line (byte 6) went low and high again, and stops
 // answering when byte 8 falls. Lines "TCK", "TMS", "TDI" and "TDO" can be traced.
 #include <cstdint>

@@ -143,10 +143,10 @@ const FailCase kFailures[] = {
      "1:000034-0005-0012\n"},
     {"more than 256 rows", PLD_ISP, kProgram, [](IspJob& j) { j.param.ParamWords[0] = 257; },
      "2:Rows above 256\n"},
-    {"more than 256 rows", PLD_ISP_FIXEDID, kRead,
-     [](IspJob& j) { j.param.ParamWords[0] = 300; }, "3:Rows above 256\n"},
-    {"fuses beyond the buffer", PLD_ISP, kVerify,
-     [](IspJob& j) { j.param.ParamWords[1] = 200000; }, "4:Fuses exceed buffer\n"},
+    {"more than 256 rows", PLD_ISP_FIXEDID, kRead, [](IspJob& j) { j.param.ParamWords[0] = 300; },
+     "3:Rows above 256\n"},
+    {"fuses beyond the buffer", PLD_ISP, kVerify, [](IspJob& j) { j.param.ParamWords[1] = 200000; },
+     "4:Fuses exceed buffer\n"},
 };
 
 TEST(PldIsp, FailureLines) {

@@ -138,9 +138,8 @@ TEST(IspPld, PulsesTakeEffectOnlyLongEnoughAndAtTheirSupply) {
         bool programmed;
     };
     const Case cases[] = {
-        {"isp-5v", 5.0, 10, true},      {"isp-5v", 5.0, 9, false},
-        {"isp-5v", 3.3, 10, false},     {"isp-3v3", 3.3, 1, true},
-        {"isp-3v3", 5.0, 1, false},     {"isp-5v-slow", 5.0, 10, false},
+        {"isp-5v", 5.0, 10, true},      {"isp-5v", 5.0, 9, false},  {"isp-5v", 3.3, 10, false},
+        {"isp-3v3", 3.3, 1, true},      {"isp-3v3", 5.0, 1, false}, {"isp-5v-slow", 5.0, 10, false},
         {"isp-5v-slow", 5.0, 40, true},
     };
     for (const Case& c : cases) {
@@ -149,8 +148,8 @@ TEST(IspPld, PulsesTakeEffectOnlyLongEnoughAndAtTheirSupply) {
         b.IdleId();
         b.SelectRow(b.OneHot(0));
         b.Pulse(8, c.ms, std::vector<int>(static_cast<size_t>(b.preset.halfRowFuses), 0));
-        EXPECT_EQ(b.Fuse(0, 1, 0) == 0, c.programmed) << c.preset << " " << c.volts << " V "
-                                                       << c.ms << " ms";
+        EXPECT_EQ(b.Fuse(0, 1, 0) == 0, c.programmed)
+            << c.preset << " " << c.volts << " V " << c.ms << " ms";
     }
 }
 

@@ -101,8 +101,7 @@ TEST(JtagFromStoredProject, FpgaOptableAutoInDllMode) {
     board.Command(4, 0, 0);
     ASSERT_TRUE(board.WaitConsole("#D:alg exit 0 ok\n", 20000)) << board.Console();
     LookAtChip(board, "optable-small", [&](sim::jtag::JtagStore& s) {
-        EXPECT_EQ(Bytes(s.Rows().begin(), s.Rows().end()),
-                  Bytes(fuses.begin(), fuses.end() - 80));
+        EXPECT_EQ(Bytes(s.Rows().begin(), s.Rows().end()), Bytes(fuses.begin(), fuses.end() - 80));
         EXPECT_EQ(s.Header().done, 1);
         EXPECT_EQ(s.UserCode()[0], 1) << "bit 7 of 0xCA";
         EXPECT_EQ(s.UserCode()[2], 0) << "bit 5 of 0xCA";
@@ -114,9 +113,10 @@ TEST(JtagFromStoredProject, PldIspAuto) {
     constexpr const char* kOps = "ReadId,Program,Read,Verify,Erase,BlankCheck,security";
     const sim::isppld::IspPreset chip = *sim::isppld::FindPreset("isp-5v");
     prjbuild::Project project;
-    project.param = prjbuild::MakeParam(
-        {.deviceName = "PLD", .description = "ISP logic device", .opNames = kOps,
-         .autoSeq = "15624"});
+    project.param = prjbuild::MakeParam({.deviceName = "PLD",
+                                         .description = "ISP logic device",
+                                         .opNames = kOps,
+                                         .autoSeq = "15624"});
     ParamBlock& p = project.param;
     p.ParamWords[0] = chip.rows;
     p.ParamWords[1] = chip.halfRowFuses;

@@ -58,7 +58,8 @@ struct FpgaJob {
         param.IdMaker = static_cast<int32_t>(pr.idcode >> 16 & (p.extra ? 0xFF : 0xFFFF));
         param.IdDevice = static_cast<int32_t>(pr.idcode & 0xFFFF);
         areas = {FuseBytes(static_cast<size_t>(pr.rows * pr.rowBits + p.beside), 7),
-                 {0x12, 0x34, 0x56, 0x78}, RandomBytes(static_cast<size_t>(pr.extraBits / 8), 8)};
+                 {0x12, 0x34, 0x56, 0x78},
+                 RandomBytes(static_cast<size_t>(pr.extraBits / 8), 8)};
     }
     RunResult Run(int op) {
         board.WriteParam(param);
@@ -88,7 +89,8 @@ TEST_P(FpgaJtag, EveryHandler) {
     job.board.Look([&](sim::jtag::JtagStore& s) {
         EXPECT_EQ(Of(s.Rows()), Bytes(a0.begin(), a0.begin() + long(rows)));
         if (!p.extra) {
-            EXPECT_EQ(Of(s.FeatureRow()), Bytes(a0.begin() + long(rows), a0.begin() + long(rows) + 64));
+            EXPECT_EQ(Of(s.FeatureRow()),
+                      Bytes(a0.begin() + long(rows), a0.begin() + long(rows) + 64));
             EXPECT_EQ(Of(s.FeatureBits()), Bytes(a0.begin() + long(rows) + 64, a0.end()));
         } else {
             // Byte 31 first: bit k of the control row is buffer byte 31 - k.
@@ -214,8 +216,8 @@ const FailCase kFailures[] = {
      "4:Extra block not 8-256 bits in bytes\n"},
     {"row length 0", kOptable, "", kProgram, [](FpgaJob& j) { j.param.ParamWords[1] = 0; },
      "2:Row length 0\n"},
-    {"boundary-scan length 0", kFixedop, "", kErase,
-     [](FpgaJob& j) { j.param.ParamWords[2] = 0; }, "5:Boundary-scan length 0\n"},
+    {"boundary-scan length 0", kFixedop, "", kErase, [](FpgaJob& j) { j.param.ParamWords[2] = 0; },
+     "5:Boundary-scan length 0\n"},
     {"rows beyond the buffer", kOptable, "", kRead,
      [](FpgaJob& j) {
          j.param.ParamWords[0] = 16384;

@@ -46,11 +46,14 @@ struct Mcu16Job {
         return board.Run(MCU16_JTAG, op, AreaData({image}));
     }
     Bytes Flash(size_t at, size_t n) const {
-        return board.Look([&](sim::jtag::JtagStore& s) { return Bytes(s.Flash().begin() + at,
-                                                                      s.Flash().begin() + at + n); });
+        return board.Look([&](sim::jtag::JtagStore& s) {
+            return Bytes(s.Flash().begin() + at, s.Flash().begin() + at + n);
+        });
     }
     void SetFlash(size_t at, const Bytes& b) const {
-        board.Edit([&](sim::jtag::JtagStore& s) { std::copy(b.begin(), b.end(), s.Flash().begin() + at); });
+        board.Edit([&](sim::jtag::JtagStore& s) {
+            std::copy(b.begin(), b.end(), s.Flash().begin() + at);
+        });
     }
     Bytes SecurityPage(int n) const {
         return board.Look([&](sim::jtag::JtagStore& s) {
@@ -144,7 +147,7 @@ TEST(Mcu16Jtag, PasswordsEachHandlerSends) {
     const struct {
         int op;
         uint64_t read, write;
-    } cases[] = {{kProgram, 0, 0}, {kRead, 1, 0},      {kVerify, 1, 0},
+    } cases[] = {{kProgram, 0, 0}, {kRead, 1, 0},       {kVerify, 1, 0},
                  {kErase, 1, 1},   {kBlankCheck, 1, 0}, {kProtect, 0, 0}};
     for (const auto& c : cases) {
         Mcu16Job job(0x1000);
@@ -163,9 +166,10 @@ TEST(Mcu16Jtag, ProtectWritesWAndItsComplement) {
         job.param.ConfigBlock[18] = flag;
         ASSERT_EQ(job.Run(kProtect).status, 5) << job.board.FailInfo();
         const Bytes p1 = job.SecurityPage(0), p2 = job.SecurityPage(1);
-        const uint16_t want[18] = {0xA111, 0xA222, 0xA333, 0xA444, 0x005A, 0, 0, 0, 0x003C,
-                                   0,      0,      0,      0,      0,      0, 0, 0x1234,
-                                   static_cast<uint16_t>(flag ? 0x1234 : ~0x1234)};
+        const uint16_t want[18] = {
+            0xA111, 0xA222, 0xA333, 0xA444, 0x005A, 0,
+            0,      0,      0x003C, 0,      0,      0,
+            0,      0,      0,      0,      0x1234, static_cast<uint16_t>(flag ? 0x1234 : ~0x1234)};
         for (int i = 0; i < 18; ++i) EXPECT_EQ(Word(p1, i), want[i]) << "word " << i;
         for (int i = 18; i < 64; ++i) EXPECT_EQ(Word(p1, i), 0xFFFF) << "word " << i;
         EXPECT_EQ(Word(p2, 0), 0xAA55);
@@ -229,12 +233,14 @@ const FailCase kFailures[] = {
      "2:000001-0001-0001\n"},
     {"flash busy after erasing", "target.fault = flash-busy\n", kErase, 0x1000, nullptr,
      "5:000001-0001-0001\n"},
-    {"flash busy after a security page", "target.fault = flash-busy\n", kProtect, 0x1000,
-     nullptr, "7:000001-0001-0001\n"},
+    {"flash busy after a security page", "target.fault = flash-busy\n", kProtect, 0x1000, nullptr,
+     "7:000001-0001-0001\n"},
     {"verify difference", "", kVerify, 0x2000,
-     [](Mcu16Job& j) { j.SetFlash(0x1ABC, {0x34, 0x12}); }, "4:001ABC-1234-0000\n"},
-    {"length not whole 4 KiB blocks", "", kProgram, 0x1800, nullptr,
-     "2:Range not in 4K blocks\n"},
+     [](Mcu16Job& j) {
+         j.SetFlash(0x1ABC, {0x34, 0x12});
+     },
+     "4:001ABC-1234-0000\n"},
+    {"length not whole 4 KiB blocks", "", kProgram, 0x1800, nullptr, "2:Range not in 4K blocks\n"},
     {"length ending in the gap", "", kRead, 0xF000, nullptr, "3:Range ends in 0xF000-0xFFFF\n"},
     {"length ending in the gap", "", kErase, 0xFFFF, nullptr, "5:Range not in 4K blocks\n"},
     {"length beyond the buffer", "", kVerify, 0x201000, nullptr, "4:Range exceeds buffer\n"},

@@ -114,7 +114,8 @@ TEST(JtagOpenOcd, FindsEachIdcodeAndReachesTheRegisters) {
         const char* answer;
     } cases[] = {
         // The microcontroller's 3-bit control register takes 2 and reads it back.
-        {"mcu16-128k", {"irscan chip.tap 0xC0", "drscan chip.tap 3 2", "drscan chip.tap 3 0"},
+        {"mcu16-128k",
+         {"irscan chip.tap 0xC0", "drscan chip.tap 3 2", "drscan chip.tap 3 0"},
          "\n02\n"},
         {"optable-small", {"irscan chip.tap 0xE0", "drscan chip.tap 32 0"}, "012b2043"},
         {"fixedop-small", {"irscan chip.tap 0x16", "drscan chip.tap 32 0"}, "10581a5b"},
@@ -143,9 +144,8 @@ TEST(JtagOpenOcd, ReadsTheUserCodeOurProgramWrote) {
     p.ParamWords[2] = board.Preset().bsrBits;
     board.WriteParam(p);
     const size_t area0 = static_cast<size_t>(board.Preset().rows * board.Preset().rowBits + 80);
-    ASSERT_EQ(board.Run(FPGA_OPTABLE, 2, AreaData({Bytes(area0, 1), {0x12, 0x34, 0x56, 0x78}}))
-                  .status,
-              5)
+    ASSERT_EQ(
+        board.Run(FPGA_OPTABLE, 2, AreaData({Bytes(area0, 1), {0x12, 0x34, 0x56, 0x78}})).status, 5)
         << board.FailInfo();
     Bridge bridge("optable-small", board.StorePath());
     const OpenOcdRun run = OpenOcd(board.Box().Root(), bridge, board.Preset().idcode,
@@ -161,7 +161,7 @@ struct SvfSet {
     const char* erase;      // the erases and their waits
     const char* busyReady;  // the busy-flag check after a wait
     const char* address;    // the address initialisation
-    const char* programRow, *readRow, *disable;
+    const char *programRow, *readRow, *disable;
 };
 
 std::string Svf(const SvfSet& s, const sim::jtag::JtagPreset& p, const Bytes& row0,
@@ -178,21 +178,22 @@ std::string Svf(const SvfSet& s, const sim::jtag::JtagPreset& p, const Bytes& ro
           << s.busyReady;
     }
     f << s.address << "SIR 8 TDI (" << s.readRow << ");\n"
-      << "RUNTEST IDLE 5 TCK;\nSDR " << b << " TDI (0) TDO (" << Hex(row0) << ") MASK ("
-      << Ones(b) << ");\nRUNTEST IDLE 5 TCK;\nSDR " << b << " TDI (0) TDO (" << Hex(expect1)
-      << ") MASK (" << Ones(b) << ");\n"
+      << "RUNTEST IDLE 5 TCK;\nSDR " << b << " TDI (0) TDO (" << Hex(row0) << ") MASK (" << Ones(b)
+      << ");\nRUNTEST IDLE 5 TCK;\nSDR " << b << " TDI (0) TDO (" << Hex(expect1) << ") MASK ("
+      << Ones(b) << ");\n"
       << "SIR 8 TDI (" << s.disable << ");\nSIR 8 TDI (ff);\nRUNTEST IDLE 100 TCK;\n";
     return f.str();
 }
 
-const SvfSet kOptableSvf{
-    "optable-small",
-    "SIR 8 TDI (74);\nSDR 8 TDI (08);\nRUNTEST IDLE 2 TCK;\n",
-    "SIR 8 TDI (0e);\nSDR 8 TDI (0e);\nRUNTEST IDLE 13000 TCK;\n"
-    "SIR 8 TDI (f0);\nSDR 1 TDI (0) TDO (0) MASK (1);\n",
-    "SIR 8 TDI (f0);\nSDR 1 TDI (0) TDO (0) MASK (1);\n",
-    "SIR 8 TDI (46);\nSDR 8 TDI (0c);\nRUNTEST IDLE 2 TCK;\n",
-    "70", "73", "26"};
+const SvfSet kOptableSvf{"optable-small",
+                         "SIR 8 TDI (74);\nSDR 8 TDI (08);\nRUNTEST IDLE 2 TCK;\n",
+                         "SIR 8 TDI (0e);\nSDR 8 TDI (0e);\nRUNTEST IDLE 13000 TCK;\n"
+                         "SIR 8 TDI (f0);\nSDR 1 TDI (0) TDO (0) MASK (1);\n",
+                         "SIR 8 TDI (f0);\nSDR 1 TDI (0) TDO (0) MASK (1);\n",
+                         "SIR 8 TDI (46);\nSDR 8 TDI (0c);\nRUNTEST IDLE 2 TCK;\n",
+                         "70",
+                         "73",
+                         "26"};
 const SvfSet kFixedopSvf{
     "fixedop-small",
     "SIR 8 TDI (15);\nRUNTEST IDLE 5 TCK;\n",
@@ -201,17 +202,21 @@ const SvfSet kFixedopSvf{
     "SIR 8 TDI (b2);\nSDR 1 TDI (0) TDO (0) MASK (1);\n",
     "SIR 8 TDI (52);\nSDR 1 TDI (0) TDO (1) MASK (1);\n",
     "SIR 8 TDI (21);\nRUNTEST IDLE 5 TCK;\n",
-    "67", "6a", "1e"};
+    "67",
+    "6a",
+    "1e"};
 
 TEST(JtagOpenOcd, SvfOfTheIscSequencesThenOurRead) {
     for (const SvfSet* s : {&kOptableSvf, &kFixedopSvf}) {
         JtagBoard board(s->preset);
         const auto& p = board.Preset();
-        Bytes row0 = RandomBytes(static_cast<size_t>(p.rowBits), 31), row1 = RandomBytes(static_cast<size_t>(p.rowBits), 32);
+        Bytes row0 = RandomBytes(static_cast<size_t>(p.rowBits), 31),
+              row1 = RandomBytes(static_cast<size_t>(p.rowBits), 32);
         for (uint8_t& x : row0) x &= 1;
         for (uint8_t& x : row1) x &= 1;
         // Old contents, so that the erase shows.
-        board.Edit([](sim::jtag::JtagStore& st) { std::fill(st.Rows().begin(), st.Rows().end(), 1); });
+        board.Edit(
+            [](sim::jtag::JtagStore& st) { std::fill(st.Rows().begin(), st.Rows().end(), 1); });
         const std::string svf = board.Box().Root() + "/isc.svf";
         std::ofstream(svf) << Svf(*s, p, row0, row1, row1);
         // 100 us a clock: the erase's 13000 clocks are 1.3 s of the chip's time.
@@ -220,7 +225,8 @@ TEST(JtagOpenOcd, SvfOfTheIscSequencesThenOurRead) {
         EXPECT_EQ(run.status, 0) << s->preset << "\n" << run.out;
         EXPECT_EQ(run.out.find("tdo check error"), std::string::npos) << run.out;
 
-        ParamBlock param = MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,security", "", 0, 0);
+        ParamBlock param =
+            MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,security", "", 0, 0);
         param.ParamWords[0] = p.rows;
         param.ParamWords[1] = p.rowBits;
         param.ParamWords[2] = p.bsrBits;

@@ -1,6 +1,8 @@
 // What the JTAG programs put on the wire, as sigrok's jtag decoder reads it from the VCD trace
 // in simulated time: the TAP states they walk, the instruction and data bit strings, and the
 // debug commands' framing clock by clock.
+#include "sigrok.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "jtag_board.h"
 #include "random_bytes.h"
-#include "sigrok.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ TEST(JtagSigrok, FixedopProgramOnThePins) {
     const Bytes extra{0xC3, 0x5A};
     const RunResult r = board.Run(FPGA_FIXEDOP, 2, AreaData({fuses, {1, 2, 3, 4}, extra}));
     ASSERT_EQ(r.status, 5) << board.FailInfo();
-    const Decoded d = Decode(board.TraceOf(r.pid), "tck=GPG5:tms=GPG7:tdi=GPG6:tdo=GPH5",
-                             "bits-tdi");
+    const Decoded d =
+        Decode(board.TraceOf(r.pid), "tck=GPG5:tms=GPG7:tdi=GPG6:tdo=GPH5", "bits-tdi");
 
     std::vector<std::string> irs;
     for (const std::string& s : d.strings)

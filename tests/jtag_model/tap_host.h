@@ -66,7 +66,8 @@ class TapHost {
     }
     std::vector<int> Shift(const std::vector<int>& bits) {
         std::vector<int> out;
-        for (size_t i = 0; i < bits.size(); ++i) out.push_back(Clock(i + 1 == bits.size(), bits[i]));
+        for (size_t i = 0; i < bits.size(); ++i)
+            out.push_back(Clock(i + 1 == bits.size(), bits[i]));
         return out;
     }
     // From Run-Test/Idle: the instruction scan, back to Run-Test/Idle; the captured bits.

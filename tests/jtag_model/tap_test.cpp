@@ -15,13 +15,13 @@ TEST(Tap, WalksTheStandardStateDiagram) {
         int tms;
         TapState after;
     } path[] = {
-        {1, TapState::kSelectDr}, {0, TapState::kCaptureDr}, {0, TapState::kShiftDr},
-        {1, TapState::kExit1Dr},  {0, TapState::kPauseDr},   {1, TapState::kExit2Dr},
-        {0, TapState::kShiftDr},  {1, TapState::kExit1Dr},   {1, TapState::kUpdateDr},
-        {1, TapState::kSelectDr}, {1, TapState::kSelectIr},  {0, TapState::kCaptureIr},
-        {1, TapState::kExit1Ir},  {0, TapState::kPauseIr},   {1, TapState::kExit2Ir},
-        {0, TapState::kShiftIr},  {1, TapState::kExit1Ir},   {1, TapState::kUpdateIr},
-        {0, TapState::kRunTestIdle}, {1, TapState::kSelectDr}, {1, TapState::kSelectIr},
+        {1, TapState::kSelectDr},       {0, TapState::kCaptureDr}, {0, TapState::kShiftDr},
+        {1, TapState::kExit1Dr},        {0, TapState::kPauseDr},   {1, TapState::kExit2Dr},
+        {0, TapState::kShiftDr},        {1, TapState::kExit1Dr},   {1, TapState::kUpdateDr},
+        {1, TapState::kSelectDr},       {1, TapState::kSelectIr},  {0, TapState::kCaptureIr},
+        {1, TapState::kExit1Ir},        {0, TapState::kPauseIr},   {1, TapState::kExit2Ir},
+        {0, TapState::kShiftIr},        {1, TapState::kExit1Ir},   {1, TapState::kUpdateIr},
+        {0, TapState::kRunTestIdle},    {1, TapState::kSelectDr},  {1, TapState::kSelectIr},
         {1, TapState::kTestLogicReset},
     };
     for (const auto& step : path) {

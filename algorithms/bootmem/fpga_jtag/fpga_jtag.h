@@ -38,8 +38,8 @@ struct FpgaPart {
 struct FpgaOpcodes {
     uint8_t idcode, preload, enable, disable, bypass, addressInit, programRow, readRow, busyFlag;
     uint8_t programUser, readUser, programDone, security;
-    std::array<int, 2> erases;  // the second kNone when one erase clears everything
-    int status;                 // kNone: no status register
+    std::array<int, 2> erases;    // the second kNone when one erase clears everything
+    int status;                   // kNone: no status register
     int programExtra, readExtra;  // kNone: no extra block
 };
 

@@ -182,10 +182,10 @@ void ReadBack(Mode mode) {
         }
         tap::ShiftIr(part.read);
         Wait(part.beforeRead);
-        if (!ScanDr(part.bits, mode, verify ? std::function<int(int)>([&](int i) {
-                                                  return want[static_cast<size_t>(i)];
-                                              })
-                                            : zero,
+        if (!ScanDr(part.bits, mode,
+                    verify ? std::function<int(int)>(
+                                 [&](int i) { return want[static_cast<size_t>(i)]; })
+                           : zero,
                     bits))
             return;
         if (read) {

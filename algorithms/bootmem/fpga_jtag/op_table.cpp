@@ -3,7 +3,7 @@
 #include "framework/driver.h"
 
 OpEntry OpTable[] = {
-    {"AUTO", nullptr},   {"ReadId", ReadId}, {"Program", Program},       {"Read", Read},
-    {"Verify", Verify},  {"Erase", Erase},   {"BlankCheck", BlankCheck}, {"security", Security},
+    {"AUTO", nullptr},  {"ReadId", ReadId}, {"Program", Program},       {"Read", Read},
+    {"Verify", Verify}, {"Erase", Erase},   {"BlankCheck", BlankCheck}, {"security", Security},
     {"$", nullptr},
 };

@@ -1,8 +1,8 @@
 // The geometry check, power-up with the TAP reset, and the finish that every handler but
 // ReadId ends with.
+#include "fpga_jtag.h"
 #include "framework/framework.h"
 #include "framework/regs.h"
-#include "fpga_jtag.h"
 #include "tap_pins.h"
 
 JtagGeometry ReadGeometry() {

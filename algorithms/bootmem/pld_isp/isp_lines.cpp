@@ -13,8 +13,8 @@ constexpr int kMaxRows = 256;  // the row number is passed as one byte
 enum Instruction : uint32_t { kRowShift = 1, kDataShift = 2, kBulkErase = 3, kLoadId = 17 };
 
 // Erase times by index, program and security pulses by 7 + index, in milliseconds.
-constexpr int IspTimeTable[25] = {10, 25, 50, 100, 200, 400, 800, 1,   1,  5,  10, 20, 30,
-                                  40, 50, 60, 70,  80,  90,  100, 200, 5,  10, 50, 100};
+constexpr int IspTimeTable[25] = {10, 25, 50, 100, 200, 400, 800, 1,   1, 5,  10, 20, 30,
+                                  40, 50, 60, 70,  80,  90,  100, 200, 5, 10, 50, 100};
 
 // Field widths of the two layouts, and where supply class, device, maker, erase and program
 // index sit (kNoField: not in the layout).

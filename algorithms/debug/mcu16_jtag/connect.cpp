@@ -17,8 +17,8 @@ constexpr struct {
     uint32_t address;
     uint16_t data;
 } kConnectWrites[] = {
-    {0xF0EC, 0x0000}, {0xF0EE, 0xF0FC}, {0xF0EC, 0x0100}, {0xF0EE, 0xF0FC}, {0xF0EC, 0x0200},
-    {0xF0EE, 0xF0FC}, {0xF0EC, 0x0400}, {0xF0EE, 0xF0FC}, {0xF0EC, 0x0500}, {0xF0EE, 0xF0FC},
+    {0xF0EC, 0x0000}, {0xF0EE, 0xF0FC}, {0xF0EC, 0x0100},       {0xF0EE, 0xF0FC}, {0xF0EC, 0x0200},
+    {0xF0EE, 0xF0FC}, {0xF0EC, 0x0400}, {0xF0EE, 0xF0FC},       {0xF0EC, 0x0500}, {0xF0EE, 0xF0FC},
     {0xF0F0, 0x2200}, {0xF0FA, 0x9000}, {0xF0FC, kConnectDone},
 };
 
@@ -61,8 +61,7 @@ void JtagConnect() {
     JtagCmdWrite(kCmdConnect, 1, 8);
     for (const auto& w : kConnectWrites) Assign(w.address, w.data);
     const uint16_t readBack = JtagCmdRead(kCmdRead, 16);
-    if (readBack != kConnectDone && !JtagLinkFailed)
-        FailExit(1, 2, static_cast<int16_t>(readBack));
+    if (readBack != kConnectDone && !JtagLinkFailed) FailExit(1, 2, static_cast<int16_t>(readBack));
 }
 
 void FlashPasswordUnlockRead() {

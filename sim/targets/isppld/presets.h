@@ -35,9 +35,9 @@ constexpr std::array<int, 7> FieldWidths(IdLayout layout) {
 
 // The family's pulse times in milliseconds: erase time by its index, program and security
 // pulse by 7 + the program index.
-constexpr std::array<uint32_t, 25> kIspTimesMs{10, 25, 50, 100, 200, 400, 800, 1, 1,
-                                                5,  10, 20, 30,  40,  50,  60,  70, 80,
-                                                90, 100, 200, 5, 10,  50,  100};
+constexpr std::array<uint32_t, 25> kIspTimesMs{10, 25,  50,  100, 200, 400, 800, 1,  1,
+                                               5,  10,  20,  30,  40,  50,  60,  70, 80,
+                                               90, 100, 200, 5,   10,  50,  100};
 
 // What the fields say: supply class, erase index and program index.
 struct IspIdInfo {
@@ -50,22 +50,42 @@ constexpr IspIdInfo InfoOf(const IspPreset& p) {
 
 constexpr std::array<IspPreset, 5> kPresets{{
     // Supply class 5 (5 V), erase index 2 (50 ms), program index 3 (10 ms).
-    {.name = "isp-5v", .rows = 8, .halfRowFuses = 16, .idleId = 0x6A,
-     .layout = IdLayout::kStandard, .fields = {0x12, 5, 0x34, 0x56, 1, 2, 3}},
+    {.name = "isp-5v",
+     .rows = 8,
+     .halfRowFuses = 16,
+     .idleId = 0x6A,
+     .layout = IdLayout::kStandard,
+     .fields = {0x12, 5, 0x34, 0x56, 1, 2, 3}},
     // Three rows, supply class 37 (3.3 V), erase index 7 (1 ms), program index 1 (1 ms).
-    {.name = "isp-3v3", .rows = 3, .halfRowFuses = 8, .idleId = 0x5C,
-     .layout = IdLayout::kStandard, .fields = {0x01, 37, 0x21, 0x57, 0, 7, 1}},
+    {.name = "isp-3v3",
+     .rows = 3,
+     .halfRowFuses = 8,
+     .idleId = 0x5C,
+     .layout = IdLayout::kStandard,
+     .fields = {0x01, 37, 0x21, 0x57, 0, 7, 1}},
     // R + C = 142 with the compact 32-bit fields: supply class 5, erase index 3 (100 ms),
     // program index 2 (5 ms).
-    {.name = "isp-142", .rows = 44, .halfRowFuses = 98, .idleId = 0x3B,
-     .layout = IdLayout::kCompact, .fields = {5, 0x9A, 2, 3, 2, 0x11, 0x07}},
+    {.name = "isp-142",
+     .rows = 44,
+     .halfRowFuses = 98,
+     .idleId = 0x3B,
+     .layout = IdLayout::kCompact,
+     .fields = {5, 0x9A, 2, 3, 2, 0x11, 0x07}},
     // As isp-5v, but its cells need 40 ms pulses although its fields say 10 ms.
-    {.name = "isp-5v-slow", .rows = 8, .halfRowFuses = 16, .idleId = 0x6A,
-     .layout = IdLayout::kStandard, .fields = {0x12, 5, 0x34, 0x56, 1, 2, 3},
+    {.name = "isp-5v-slow",
+     .rows = 8,
+     .halfRowFuses = 16,
+     .idleId = 0x6A,
+     .layout = IdLayout::kStandard,
+     .fields = {0x12, 5, 0x34, 0x56, 1, 2, 3},
      .programMs = 40},
     // A larger array for the full-size runs.
-    {.name = "isp-large", .rows = 96, .halfRowFuses = 120, .idleId = 0x6B,
-     .layout = IdLayout::kStandard, .fields = {0x13, 5, 0x35, 0x56, 2, 1, 2}},
+    {.name = "isp-large",
+     .rows = 96,
+     .halfRowFuses = 120,
+     .idleId = 0x6B,
+     .layout = IdLayout::kStandard,
+     .fields = {0x13, 5, 0x35, 0x56, 2, 1, 2}},
 }};
 
 constexpr std::string_view kDefaultPreset = "isp-5v";

@@ -13,7 +13,7 @@ namespace {
 using namespace sim::isppld;
 
 constexpr int kSdiBit = 6, kSclkBit = 5, kModeBit = 7;  // GPG6, GPG5, GPG7
-constexpr int kSdoBit = 5;                                // GPH5
+constexpr int kSdoBit = 5;                              // GPH5
 
 IspPreset PresetFromBoard() {
     const std::string name = sim::BoardParam("target.preset", std::string(kDefaultPreset));
@@ -54,9 +54,8 @@ class IspSocket final : public sim::Target, public sim::PinTarget {
     int sclk_;
 };
 
-SIM_REGISTER(sim::RegisterTarget("isppld", [] {
-    return std::make_unique<IspSocket>(PresetFromBoard());
-}));
+SIM_REGISTER(sim::RegisterTarget("isppld",
+                                 [] { return std::make_unique<IspSocket>(PresetFromBoard()); }));
 SIM_REGISTER(sim::RegisterPinTarget("isppld"));
 
 }  // namespace

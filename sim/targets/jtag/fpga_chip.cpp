@@ -38,16 +38,19 @@ FpgaChip::FpgaChip(const JtagPreset& preset, std::span<uint8_t> store, Clock clo
                 if (shifts == 8 && static_cast<int>(c.Value()) == want) act(c);
             };
         };
-        Add(op.enable, 8, [](ShiftChain& c) { c.Load(0); },
+        Add(
+            op.enable, 8, [](ShiftChain& c) { c.Load(0); },
             operand(0x08, [this](const ShiftChain&) {
                 enabled_ = preloaded_;
                 if (enabled_) error_ = false;
             }));
-        Add(op.addressInit, 8, [](ShiftChain& c) { c.Load(0); },
+        Add(
+            op.addressInit, 8, [](ShiftChain& c) { c.Load(0); },
             operand(0x0C, [this](const ShiftChain&) {
                 if (enabled_) address_ = 0;
             }));
-        Add(op.erase, 8, [](ShiftChain& c) { c.Load(0); },
+        Add(
+            op.erase, 8, [](ShiftChain& c) { c.Load(0); },
             [this](const ShiftChain& c, size_t shifts) {
                 const uint64_t bits = c.Value();
                 if (MayOperate(shifts == 8 && (bits & 0x0E) != 0 && (bits & ~0x0Eull) == 0))
@@ -114,8 +117,8 @@ FpgaChip::FpgaChip(const JtagPreset& preset, std::span<uint8_t> store, Clock clo
 void FpgaChip::Add(int code, size_t length, FieldRegister::CaptureFn capture,
                    FieldRegister::UpdateFn update) {
     if (code == kNoOpcode || length == 0) return;
-    registers_[code] = std::make_unique<FieldRegister>(length, std::move(capture),
-                                                       std::move(update));
+    registers_[code] =
+        std::make_unique<FieldRegister>(length, std::move(capture), std::move(update));
 }
 
 uint32_t FpgaChip::IrCapture() {

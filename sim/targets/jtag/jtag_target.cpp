@@ -4,8 +4,7 @@
 
 namespace sim::jtag {
 
-TargetFaults ParseFaults(const std::vector<std::string>& names,
-                         std::vector<std::string>* unknown) {
+TargetFaults ParseFaults(const std::vector<std::string>& names, std::vector<std::string>* unknown) {
     TargetFaults f;
     struct Name {
         const char* name;

@@ -29,8 +29,8 @@ struct WireStats {
 struct TargetEnv {
     std::function<uint64_t()> nowNs;
     std::function<bool()> powered;
-    std::span<uint8_t> store;      // StoreBytes(preset) bytes
-    WireStats* stats = nullptr;    // may be null
+    std::span<uint8_t> store;    // StoreBytes(preset) bytes
+    WireStats* stats = nullptr;  // may be null
 };
 
 // Faults by the names of the board description's "target.fault" list: write-busy,

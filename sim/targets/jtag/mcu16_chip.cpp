@@ -364,7 +364,8 @@ void Mcu16Chip::EraseSector(uint32_t offset) {
     }
     const uint32_t sector = offset & ~0xFFFu;
     CountGap(sector);
-    std::span<uint8_t> bytes = store_.Flash().subspan(sector, std::min<size_t>(4096, preset_.flashBytes - sector));
+    std::span<uint8_t> bytes =
+        store_.Flash().subspan(sector, std::min<size_t>(4096, preset_.flashBytes - sector));
     std::fill(bytes.begin(), bytes.end(), 0);
     if (sector == 0) {
         for (int n = 0; n < 2; ++n) {

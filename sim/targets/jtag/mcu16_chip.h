@@ -33,9 +33,9 @@
 namespace sim::jtag {
 
 struct Mcu16Faults {
-    bool writeBusy = false;  // write commands are never ready
-    bool readBusy = false;   // read commands are never ready
-    bool flashBusy = false;  // the flash stays busy once it started
+    bool writeBusy = false;        // write commands are never ready
+    bool readBusy = false;         // read commands are never ready
+    bool flashBusy = false;        // the flash stays busy once it started
     bool connectReadBack = false;  // 0xF0FC reads back without bit 3
 };
 

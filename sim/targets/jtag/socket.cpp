@@ -16,7 +16,7 @@ namespace {
 using namespace sim::jtag;
 
 constexpr int kTdiBit = 6, kTckBit = 5, kTmsBit = 7;  // GPG6, GPG5, GPG7
-constexpr int kTdoBit = 5;                              // GPH5
+constexpr int kTdoBit = 5;                            // GPH5
 
 JtagPreset PresetFromBoard() {
     const std::string name = sim::BoardParam("target.preset", std::string(kDefaultPreset));

@@ -30,7 +30,7 @@ static_assert(sizeof(StoreHeader) <= kStoreHeaderBytes);
 
 // Offsets of the parts of an image for a preset.
 struct StoreLayout {
-    size_t securityPages = 0, flash = 0;                                // kMcu16
+    size_t securityPages = 0, flash = 0;  // kMcu16
     size_t rows = 0, featureRow = 0, featureBits = 0, userCode = 0, controlRow = 0, extra = 0;
     size_t bytes = 0;
 };

@@ -9,19 +9,28 @@ struct Edge {
     TapState tms0, tms1;
 };
 constexpr Edge kNext[16] = {
-    {S::kRunTestIdle, S::kTestLogicReset}, {S::kRunTestIdle, S::kSelectDr},
-    {S::kCaptureDr, S::kSelectIr},         {S::kShiftDr, S::kExit1Dr},
-    {S::kShiftDr, S::kExit1Dr},            {S::kPauseDr, S::kUpdateDr},
-    {S::kPauseDr, S::kExit2Dr},            {S::kShiftDr, S::kUpdateDr},
-    {S::kRunTestIdle, S::kSelectDr},       {S::kCaptureIr, S::kTestLogicReset},
-    {S::kShiftIr, S::kExit1Ir},            {S::kShiftIr, S::kExit1Ir},
-    {S::kPauseIr, S::kUpdateIr},           {S::kPauseIr, S::kExit2Ir},
-    {S::kShiftIr, S::kUpdateIr},           {S::kRunTestIdle, S::kSelectDr},
+    {S::kRunTestIdle, S::kTestLogicReset},
+    {S::kRunTestIdle, S::kSelectDr},
+    {S::kCaptureDr, S::kSelectIr},
+    {S::kShiftDr, S::kExit1Dr},
+    {S::kShiftDr, S::kExit1Dr},
+    {S::kPauseDr, S::kUpdateDr},
+    {S::kPauseDr, S::kExit2Dr},
+    {S::kShiftDr, S::kUpdateDr},
+    {S::kRunTestIdle, S::kSelectDr},
+    {S::kCaptureIr, S::kTestLogicReset},
+    {S::kShiftIr, S::kExit1Ir},
+    {S::kShiftIr, S::kExit1Ir},
+    {S::kPauseIr, S::kUpdateIr},
+    {S::kPauseIr, S::kExit2Ir},
+    {S::kShiftIr, S::kUpdateIr},
+    {S::kRunTestIdle, S::kSelectDr},
 };
 constexpr std::string_view kNames[16] = {
-    "Test-Logic-Reset", "Run-Test/Idle", "Select-DR-Scan", "Capture-DR", "Shift-DR", "Exit1-DR",
-    "Pause-DR",         "Exit2-DR",      "Update-DR",      "Select-IR-Scan", "Capture-IR",
-    "Shift-IR",         "Exit1-IR",      "Pause-IR",       "Exit2-IR",       "Update-IR",
+    "Test-Logic-Reset", "Run-Test/Idle",  "Select-DR-Scan", "Capture-DR",
+    "Shift-DR",         "Exit1-DR",       "Pause-DR",       "Exit2-DR",
+    "Update-DR",        "Select-IR-Scan", "Capture-IR",     "Shift-IR",
+    "Exit1-IR",         "Pause-IR",       "Exit2-IR",       "Update-IR",
 };
 }  // namespace
 

@@ -26,7 +26,8 @@ std::string TraceLines(const std::vector<std::string>& trace) {
 
 JtagBoard::JtagBoard(const std::string& preset, const std::string& extra,
                      const std::vector<std::string>& trace)
-    : preset_(PresetNamed(preset)), board_("target = jtag\ntarget.preset = " + preset + "\n" + extra) {
+    : preset_(PresetNamed(preset)),
+      board_("target = jtag\ntarget.preset = " + preset + "\n" + extra) {
     if (preset_.personality == sim::jtag::Personality::kMcu16) {
         board_.Write("/tmp/fpga0", sim::MakeFpgaImage("JTAG"));
         RunBoardTool(board_.Root(), {FPGA_LOAD_PATH}, "the JTAG image did not configure", true);
