@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "algo_run.h"
@@ -122,6 +123,19 @@ TEST(PldIsp, PulseTimesComeFromTheIdentification) {
     EXPECT_EQ(job.Fuses(), Bytes(job.AreaBytes(), 1)) << "every pulse too short";
     EXPECT_EQ(job.Run(kVerify).status, 1);
     EXPECT_EQ(job.board.FailInfo(), "4:000000-0000-0001\n");
+}
+
+// AUTO's blank-check retry: the failing BlankCheck stops at its first 0, Erase runs, the
+// second BlankCheck passes.
+TEST(PldIsp, AutoBlankCheckRetry) {
+    IspJob job(PLD_ISP, "isp-5v");
+    ASSERT_EQ(job.Run(kProgram).status, 5);
+    std::memcpy(job.param.AutoSeq, "6", 2);
+    job.param.BlankRetry = 5 << 1 | 1;
+    const RunResult r = job.Run(0);
+    EXPECT_EQ(r.status, 5) << job.board.FailInfo() << r.out;
+    EXPECT_TRUE(r.Has("128/2/5"));
+    EXPECT_EQ(job.Fuses(), Bytes(job.AreaBytes(), 1));
 }
 
 struct FailCase {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "jtag_board.h"
@@ -129,6 +130,20 @@ TEST_P(FpgaJtag, EveryHandler) {
     EXPECT_EQ(job.Run(kVerify).status, 1);
 
     EXPECT_EQ(job.Run(kReadId).status, 5) << job.board.FailInfo();
+}
+
+// AUTO's blank-check retry: the failing BlankCheck finishes the TAP and returns, Erase runs,
+// the second BlankCheck passes.
+TEST_P(FpgaJtag, AutoBlankCheckRetry) {
+    FpgaJob job(GetParam());
+    ASSERT_EQ(job.Run(kProgram).status, 5);
+    std::memcpy(job.param.AutoSeq, "6", 2);
+    job.param.BlankRetry = 5 << 1 | 1;
+    const RunResult r = job.Run(0);
+    EXPECT_EQ(r.status, 5) << job.board.FailInfo() << r.out;
+    EXPECT_TRUE(r.Has("128/2/5"));
+    EXPECT_EQ(job.board.Look([](sim::jtag::JtagStore& s) { return Of(s.Rows()); }),
+              Bytes(job.RowBytes(), 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FpgaJtag, testing::Values(kOptable, kFixedop),

@@ -113,6 +113,19 @@ TEST(Mcu16Jtag, AutoSequence) {
     EXPECT_EQ(Word(job.SecurityPage(0), 0), 0xA111) << "the password from the ConfigBlock";
 }
 
+// AUTO's blank-check retry: the failing BlankCheck stops at its first word, Erase runs, the
+// second BlankCheck passes.
+TEST(Mcu16Jtag, AutoBlankCheckRetry) {
+    Mcu16Job job(0x2000);
+    job.param = Mcu16Param(0x2000, "6");
+    job.param.BlankRetry = 5 << 1 | 1;
+    job.SetFlash(0x1000, Bytes(0x1000, 0x11));
+    const RunResult r = job.Run(0);
+    EXPECT_EQ(r.status, 5) << job.board.FailInfo() << r.out;
+    EXPECT_TRUE(r.Has("128/2/5"));
+    EXPECT_EQ(job.Flash(0, 0x2000), Bytes(0x2000, 0));
+}
+
 // A length of 0x12000 moves 0-0xEFFF and 0x10000-0x11FFF at equal buffer offsets; the chip's
 // offsets 0xF000-0xFFFF are neither transferred nor touched.
 TEST(Mcu16Jtag, TheGapIsNeverTouched) {
