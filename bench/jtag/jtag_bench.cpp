@@ -18,7 +18,7 @@
 namespace {
 
 constexpr double kMsNs = 1200 * sim::kUnitNs;  // DelayMs(1)
-constexpr double kUsNs = sim::kUnitNs;          // DelayUs(1..9) per microsecond
+constexpr double kUsNs = sim::kUnitNs;         // DelayUs(1..9) per microsecond
 
 struct Floor {
     uint64_t clocks;
@@ -61,8 +61,8 @@ uint64_t Assign(const sim::jtag::JtagPreset& p) {
 // Power-up (10 + 10 reset clocks) and the connect: IR, control DR, IR, command 14, two status
 // reads, command 0, 13 assignments, the read-back.
 uint64_t Connect(const sim::jtag::JtagPreset& p) {
-    return 20 + 15 + 8 + 15 + Command(p, 16) + 2 * Command(p, 16) + Command(p, 8) +
-           13 * Assign(p) + Command(p, 16);
+    return 20 + 15 + 8 + 15 + Command(p, 16) + 2 * Command(p, 16) + Command(p, 8) + 13 * Assign(p) +
+           Command(p, 16);
 }
 // Power-up's waits: 1 + 1 + 1 + 50 + 10 + 1 ms and 300 + 100 + 100 us.
 constexpr double kMcu16PowerUpNs = 64 * kMsNs + 500 * kUsNs;
@@ -70,8 +70,8 @@ constexpr double kMcu16PowerUpNs = 64 * kMsNs + 500 * kUsNs;
 bool Mcu16(int64_t length) {
     JtagBoard board("mcu16-256k");
     const sim::jtag::JtagPreset& p = board.Preset();
-    ParamBlock param = MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,Protect", "", 0,
-                                 length);
+    ParamBlock param =
+        MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,Protect", "", 0, length);
     board.WriteParam(param);
     const Bytes image = RandomBytes(static_cast<size_t>(length), 17);
     const uint64_t blocks = (length - 0x1000) / 0x1000;  // the block at 0xF000 is skipped
@@ -82,9 +82,9 @@ bool Mcu16(int64_t length) {
     const Floor program{Connect(p) + pages * page,
                         kMcu16PowerUpNs + pages * double(p.pageProgramNs)};
     // Verify: the read unlock (6 assignments), the address at 0 and 0x10000, every word.
-    const Floor verify{Connect(p) + 6 * Assign(p) + 2 * Command(p, 24) +
-                           blocks * 2048 * Command(p, 16),
-                       kMcu16PowerUpNs};
+    const Floor verify{
+        Connect(p) + 6 * Assign(p) + 2 * Command(p, 24) + blocks * 2048 * Command(p, 16),
+        kMcu16PowerUpNs};
     const double clockNs = 2 * sim::kAccessNs + 2 * kUsNs;
     std::printf("mcu16_jtag on %.*s, %lld bytes (the 4 KiB at 0xF000 skipped)\n",
                 static_cast<int>(p.name.size()), p.name.data(), static_cast<long long>(length));
@@ -102,11 +102,7 @@ uint64_t Dr(int n) {
 bool Optable() {
     JtagBoard board("optable-1k");
     const sim::jtag::JtagPreset& p = board.Preset();
-    ParamBlock param = MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,security", "", 0, 0);
-    param.ParamWords[0] = p.rows;
-    param.ParamWords[1] = p.rowBits;
-    param.ParamWords[2] = p.bsrBits;
-    board.WriteParam(param);
+    board.WriteParam(FpgaParam(p));
     Bytes fuses = RandomBytes(static_cast<size_t>(p.rows * p.rowBits + 80), 19);
     for (uint8_t& f : fuses) f &= 1;
     const PcData data = AreaData({fuses, {0x12, 0x34, 0x56, 0x78}});
@@ -123,17 +119,17 @@ bool Optable() {
     // A feature poll round starts with 2 idle clocks and 100 ms; the feature programming
     // (150 ms) reads ready in the second.
     const uint64_t feature = kIr + 2 * (2 + round) + 1;
-    const Floor program{start + rows * row + kIr + Dr(64) + feature + kIr + Dr(16) + feature +
-                            kIr + Dr(32) + 2 + kIr + 2 + kIr + finish,
+    const Floor program{start + rows * row + kIr + Dr(64) + feature + kIr + Dr(16) + feature + kIr +
+                            Dr(32) + 2 + kIr + 2 + kIr + finish,
                         startNs + rows * 2 * kMsNs + 4 * 100 * kMsNs + 2 * 50 * kMsNs + finishNs};
     // Verify: 10 ms, the row instruction, per row 2 idle clocks, 1 ms and its DR read; the
     // feature row, feature bits and user code, each with 2 idle clocks and 1 ms.
-    const Floor verify{start + kIr + rows * (2 + Dr(p.rowBits)) + 3 * (kIr + 2) + Dr(64) +
-                           Dr(16) + Dr(32) + finish,
+    const Floor verify{start + kIr + rows * (2 + Dr(p.rowBits)) + 3 * (kIr + 2) + Dr(64) + Dr(16) +
+                           Dr(32) + finish,
                        startNs + 10 * kMsNs + rows * kMsNs + 3 * kMsNs + finishNs};
     const double clockNs = 4 * sim::kAccessNs;  // SetPin and ClrPin, a read-modify-write each
-    std::printf("fpga_jtag_optable on %.*s, %d rows of %d fuses\n",
-                static_cast<int>(p.name.size()), p.name.data(), p.rows, p.rowBits);
+    std::printf("fpga_jtag_optable on %.*s, %d rows of %d fuses\n", static_cast<int>(p.name.size()),
+                p.name.data(), p.rows, p.rowBits);
     const bool ok = Measure(board, "Program", FPGA_OPTABLE, 2, data, program, clockNs);
     return Measure(board, "Verify", FPGA_OPTABLE, 4, data, verify, clockNs) && ok;
 }

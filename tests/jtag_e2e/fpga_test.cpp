@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kOpNames = "ReadId,Program,Read,Verify,Erase,BlankCheck,security";
 enum Op : int { kReadId = 1, kProgram, kRead, kVerify, kErase, kBlankCheck, kSecurity };
 
 struct FpgaProgram {
@@ -51,11 +50,7 @@ struct FpgaJob {
                      const std::string& preset = "")
         : program(p), board(preset.empty() ? p.preset : preset, extra) {
         const auto& pr = board.Preset();
-        param = MakeParam(kOpNames, "", 0, 0);
-        param.ParamWords[0] = pr.rows;
-        param.ParamWords[1] = pr.rowBits;
-        param.ParamWords[2] = pr.bsrBits;
-        param.ParamWords[3] = pr.extraBits;
+        param = FpgaParam(pr);
         param.IdMaker = static_cast<int32_t>(pr.idcode >> 16 & (p.extra ? 0xFF : 0xFFFF));
         param.IdDevice = static_cast<int32_t>(pr.idcode & 0xFFFF);
         areas = {FuseBytes(static_cast<size_t>(pr.rows * pr.rowBits + p.beside), 7),

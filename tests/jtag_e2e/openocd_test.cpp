@@ -138,11 +138,7 @@ TEST(JtagOpenOcd, FindsEachIdcodeAndReachesTheRegisters) {
 // shifted (bit 7 of 0x12) is its least significant.
 TEST(JtagOpenOcd, ReadsTheUserCodeOurProgramWrote) {
     JtagBoard board("optable-small");
-    ParamBlock p = MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,security", "", 0, 0);
-    p.ParamWords[0] = board.Preset().rows;
-    p.ParamWords[1] = board.Preset().rowBits;
-    p.ParamWords[2] = board.Preset().bsrBits;
-    board.WriteParam(p);
+    board.WriteParam(FpgaParam(board.Preset()));
     const size_t area0 = static_cast<size_t>(board.Preset().rows * board.Preset().rowBits + 80);
     ASSERT_EQ(
         board.Run(FPGA_OPTABLE, 2, AreaData({Bytes(area0, 1), {0x12, 0x34, 0x56, 0x78}})).status, 5)
@@ -225,13 +221,7 @@ TEST(JtagOpenOcd, SvfOfTheIscSequencesThenOurRead) {
         EXPECT_EQ(run.status, 0) << s->preset << "\n" << run.out;
         EXPECT_EQ(run.out.find("tdo check error"), std::string::npos) << run.out;
 
-        ParamBlock param =
-            MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,security", "", 0, 0);
-        param.ParamWords[0] = p.rows;
-        param.ParamWords[1] = p.rowBits;
-        param.ParamWords[2] = p.bsrBits;
-        param.ParamWords[3] = p.extraBits;
-        board.WriteParam(param);
+        board.WriteParam(FpgaParam(p));
         const RunResult r = board.Run(s == &kOptableSvf ? FPGA_OPTABLE : FPGA_FIXEDOP, 3);
         ASSERT_EQ(r.status, 5) << board.FailInfo();
         const Bytes rows = PcBuffer(r, 0, 2 * static_cast<size_t>(p.rowBits));

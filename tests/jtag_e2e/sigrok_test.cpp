@@ -147,12 +147,7 @@ std::string IrString(int code) {
 TEST(JtagSigrok, FixedopProgramOnThePins) {
     JtagBoard board("fixedop-small", "", {"GPG5", "GPG7", "GPG6", "GPH5"});
     const auto& chip = board.Preset();
-    ParamBlock p = MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,security", "", 0, 0);
-    p.ParamWords[0] = chip.rows;
-    p.ParamWords[1] = chip.rowBits;
-    p.ParamWords[2] = chip.bsrBits;
-    p.ParamWords[3] = chip.extraBits;
-    board.WriteParam(p);
+    board.WriteParam(FpgaParam(chip));
     Bytes fuses = RandomBytes(static_cast<size_t>(chip.rows * chip.rowBits + 32), 41);
     for (uint8_t& f : fuses) f &= 1;
     const Bytes extra{0xC3, 0x5A};

@@ -63,6 +63,17 @@ void EndCommand() {
     Clocks(0, 1);
 }
 
+// From Run-Test/Idle with TMS high for selects clocks (1: Select-DR-Scan, 2: Select-IR-Scan),
+// TMS low for two (Capture, Shift); the n bits; Update; TMS low for idle clocks.
+uint32_t Scan(int selects, uint32_t value, int n, int idle) {
+    Clocks(1, selects);
+    Clocks(0, 2);
+    const uint32_t captured = ShiftBits(value, n);
+    JtagClock();  // Update
+    Clocks(0, idle);
+    return captured;
+}
+
 }  // namespace
 
 void JtagClock() {
@@ -73,21 +84,11 @@ void JtagClock() {
 }
 
 uint32_t JtagShiftIr(uint32_t value, int n) {
-    Clocks(1, 2);
-    Clocks(0, 2);
-    const uint32_t captured = ShiftBits(value, n);
-    JtagClock();  // Update-IR
-    Clocks(0, 2);
-    return captured;
+    return Scan(2, value, n, 2);
 }
 
 uint32_t JtagShiftDr(uint32_t value, int n) {
-    Clocks(1, 1);
-    Clocks(0, 2);
-    const uint32_t captured = ShiftBits(value, n);
-    JtagClock();  // Update-DR
-    Clocks(0, 1);
-    return captured;
+    return Scan(1, value, n, 1);
 }
 
 void JtagCmdWrite(uint32_t code, uint32_t data, int n) {

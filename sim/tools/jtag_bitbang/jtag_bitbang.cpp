@@ -5,10 +5,8 @@
 // memory. Its clock advances by the TCK period (--tck-ns, default 1000) at each rising edge,
 // so busy times pass with the clocks OpenOCD sends (SVF RUNTEST n TCK).
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,29 +17,11 @@
 #include <vector>
 
 #include "bitbang_session.h"
+#include "bridge_support.h"
 #include "jtag_target.h"
 
 namespace {
 using namespace sim::jtag;
-
-[[noreturn]] void Die(const std::string& what) {
-    std::perror(what.c_str());
-    std::exit(1);
-}
-
-std::span<uint8_t> MapStore(const std::string& path, size_t bytes) {
-    if (path.empty()) {
-        static std::vector<uint8_t> memory;
-        memory.assign(bytes, 0);
-        return memory;
-    }
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) Die(path);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) Die("mmap " + path);
-    close(fd);
-    return {static_cast<uint8_t*>(p), bytes};
-}
 
 std::vector<std::string> Items(const std::string& list) {
     std::vector<std::string> items;
@@ -49,16 +29,6 @@ std::vector<std::string> Items(const std::string& list) {
     for (std::string item; std::getline(in, item, ',');)
         if (!item.empty()) items.push_back(item);
     return items;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 struct Clock {
@@ -95,7 +65,7 @@ int main(int argc, char** argv) {
 
     JtagTarget target(*preset,
                       {[&clock] { return clock.now; }, [] { return true; },
-                       MapStore(statePath, StoreBytes(*preset)), nullptr},
+                       bridge::MapStore(statePath, StoreBytes(*preset)), nullptr},
                       targetFaults);
 
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -106,7 +76,7 @@ int main(int argc, char** argv) {
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(listener, 1) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        Die("listen");
+        bridge::Die("listen");
     std::printf("port %d\n", ntohs(addr.sin_port));
     std::fflush(stdout);
 
@@ -122,7 +92,7 @@ int main(int argc, char** argv) {
             if (n <= 0) break;
             std::string reply;
             for (ssize_t i = 0; i < n && !session.Quit(); ++i) reply += session.Feed(buf[i]);
-            if (!reply.empty() && !WriteAll(conn, reply)) break;
+            if (!reply.empty() && !bridge::WriteAll(conn, reply)) break;
         }
         close(conn);
     }

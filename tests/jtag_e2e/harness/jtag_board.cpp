@@ -63,6 +63,15 @@ sim::jtag::WireStats JtagBoard::Stats() const {
     return s;
 }
 
+ParamBlock FpgaParam(const sim::jtag::JtagPreset& preset) {
+    ParamBlock p = MakeParam("ReadId,Program,Read,Verify,Erase,BlankCheck,security", "", 0, 0);
+    p.ParamWords[0] = preset.rows;
+    p.ParamWords[1] = preset.rowBits;
+    p.ParamWords[2] = preset.bsrBits;
+    p.ParamWords[3] = preset.extraBits;
+    return p;
+}
+
 PcData AreaData(const std::vector<Bytes>& areas) {
     return [areas](int area, uint64_t address, int length) {
         Bytes out(static_cast<size_t>(length), 0xFF);

@@ -53,6 +53,10 @@ class JtagBoard {
     Board board_;
 };
 
+// The flash-FPGA programs' parameter block for a preset: their operation names, the geometry
+// in ParamWords (rows, bits per row, boundary-scan bits, extra-block bits).
+ParamBlock FpgaParam(const sim::jtag::JtagPreset& preset);
+
 // Each area's PC buffer from address 0 (0xFF past its end).
 PcData AreaData(const std::vector<Bytes>& areas);
 // The PC's buffer of an area after a run: each data block the program sent, at the address
