@@ -5,6 +5,7 @@
 // security bits.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,7 +83,8 @@ class JtagStore {
         h.magic = kStoreMagic;
         h.bytes = static_cast<uint32_t>(layout_.bytes);
         h.personality = static_cast<uint8_t>(preset_.personality);
-        std::memset(Extra().data(), 1, Extra().size());
+        const std::span<uint8_t> extra = Extra();
+        std::fill(extra.begin(), extra.end(), 1);
     }
 
     StoreHeader& Header() const { return *reinterpret_cast<StoreHeader*>(image_.data()); }
