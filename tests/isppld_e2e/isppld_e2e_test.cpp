@@ -7,10 +7,11 @@
 #include <cstring>
 #include <functional>
 
-#include "algo_run.h"
 #include "isp_chip.h"
+#include "job_param.h"
 #include "pcpeer.h"
 #include "random_bytes.h"
+#include "test_board.h"
 
 namespace {
 using sim::isppld::IspPreset;
@@ -22,7 +23,7 @@ struct IspJob {
     IspJob(const char* program, const char* preset)
         : program(program),
           chip(*sim::isppld::FindPreset(preset)),
-          board("target = isppld\ntarget.preset = " + std::string(preset) + "\n"),
+          board({.target = "isppld", .preset = preset}),
           param(MakeParam(kOpNames, "", 0, 0)) {
         param.ParamWords[0] = chip.rows;
         param.ParamWords[1] = chip.halfRowFuses;
@@ -35,9 +36,10 @@ struct IspJob {
         for (uint8_t& f : fuses) f &= 1;
     }
     size_t AreaBytes() const { return static_cast<size_t>(chip.rows) * 2 * chip.halfRowFuses; }
-    RunResult Run(int op) {
+    ProgramResult Run(int op) {
         board.WriteParam(param);
-        return RunAlgo(board, program, std::to_string(op), ImageData(fuses));
+        return board.Run(
+            {.program = program, .op = std::to_string(op), .pcData = ImageData(fuses)});
     }
     Bytes Fuses() const {
         Bytes b = board.Read("/.board/isppld.fuses");
@@ -49,7 +51,7 @@ struct IspJob {
 
     std::string program;
     IspPreset chip;
-    Board board;
+    TestBoard board;
     ParamBlock param;
     Bytes fuses;
 };
@@ -60,7 +62,7 @@ TEST(PldIsp, EveryHandlerOnTheExampleDevice) {
     IspJob job(PLD_ISP, "isp-5v");
     ASSERT_EQ(job.param.IdMaker, 0x56);
     ASSERT_EQ(job.param.IdDevice, 0x34);
-    RunResult r = job.Run(kReadId);
+    ProgramResult r = job.Run(kReadId);
     EXPECT_EQ(r.status, 5) << job.board.FailInfo();
     EXPECT_NEAR(job.Vcc(), 5.0, 0.05) << "supply class 5";
 
@@ -132,7 +134,7 @@ TEST(PldIsp, AutoBlankCheckRetry) {
     ASSERT_EQ(job.Run(kProgram).status, 5);
     std::memcpy(job.param.AutoSeq, "6", 2);
     job.param.BlankRetry = 5 << 1 | 1;
-    const RunResult r = job.Run(0);
+    const ProgramResult r = job.Run(0);
     EXPECT_EQ(r.status, 5) << job.board.FailInfo() << r.out;
     EXPECT_TRUE(r.Has("128/2/5"));
     EXPECT_EQ(job.Fuses(), Bytes(job.AreaBytes(), 1));
@@ -168,7 +170,7 @@ TEST(PldIsp, FailureLines) {
         IspJob job(c.program, "isp-5v");
         c.setup(job);
         const Bytes before = job.Fuses();
-        const RunResult r = job.Run(c.op);
+        const ProgramResult r = job.Run(c.op);
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
         EXPECT_EQ(job.board.FailInfo(), c.failInfo) << c.what;
         EXPECT_EQ(job.Fuses(), before) << c.what << ": the device changed";

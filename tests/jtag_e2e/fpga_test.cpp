@@ -244,8 +244,7 @@ TEST(FpgaJtagFailures, FailureLines) {
         }
         const Bytes programmed = job.areas[0];
         if (c.setup) c.setup(job);
-        job.board.Box().WriteText("/.board/board.conf",
-                                  job.board.Box().ReadText("/.board/board.conf") + c.board);
+        job.board.Describe(c.board);
         const uint64_t edges = job.board.Stats().risingEdges;
         const RunResult r = job.Run(c.op);
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;

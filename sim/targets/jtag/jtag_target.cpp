@@ -4,25 +4,26 @@
 
 namespace sim::jtag {
 
-TargetFaults ParseFaults(const std::vector<std::string>& names, std::vector<std::string>* unknown) {
+TargetFaults FaultsNamed(const std::vector<std::string>& names, bool* known) {
     TargetFaults f;
     struct Name {
         const char* name;
         bool* flag;
     };
-    const Name known[] = {
+    const Name table[] = {
         {"write-busy", &f.mcu16.writeBusy}, {"read-busy", &f.mcu16.readBusy},
         {"flash-busy", &f.mcu16.flashBusy}, {"connect", &f.mcu16.connectReadBack},
         {"stuck-busy", &f.fpga.stuckBusy},  {"no-done", &f.fpga.noDone},
         {"status", &f.fpga.status},
     };
+    if (known) *known = true;
     for (const std::string& n : names) {
-        auto it = std::find_if(std::begin(known), std::end(known),
+        auto it = std::find_if(std::begin(table), std::end(table),
                                [&](const Name& k) { return n == k.name; });
-        if (it != std::end(known)) {
+        if (it != std::end(table)) {
             *it->flag = true;
-        } else if (unknown) {
-            unknown->push_back(n);
+        } else if (known) {
+            *known = false;
         }
     }
     return f;

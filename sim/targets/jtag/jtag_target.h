@@ -35,12 +35,12 @@ struct TargetEnv {
 
 // Faults by the names of the board description's "target.fault" list: write-busy,
 // read-busy, flash-busy, connect (kMcu16); stuck-busy, no-done, status (flash FPGAs).
-// Unknown names are returned.
 struct TargetFaults {
     Mcu16Faults mcu16;
     FpgaFaults fpga;
 };
-TargetFaults ParseFaults(const std::vector<std::string>& names, std::vector<std::string>* unknown);
+// The faults of names; false in known for a name that is none of them.
+TargetFaults FaultsNamed(const std::vector<std::string>& names, bool* known = nullptr);
 
 class JtagTarget : public JtagWire {
   public:

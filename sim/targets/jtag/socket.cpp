@@ -4,6 +4,7 @@
 // default for the microcontroller; "pins": logical pins 4 TDI, 5 TCK, 6 TMS and 0 TDO, the
 // default for the flash FPGAs), "target.idcode" (8 hex digits in place of the preset's) and
 // "target.fault" (comma-separated, see jtag_target.h). Counts go to "$ROOT/.board/jtag.stats".
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,10 +37,9 @@ TargetEnv EnvFromBoard(const JtagPreset& preset) {
 }
 
 TargetFaults FaultsFromBoard() {
-    std::vector<std::string> unknown;
-    TargetFaults f = ParseFaults(sim::BoardParamList("target.fault"), &unknown);
-    if (!unknown.empty()) throw std::runtime_error("jtag: unknown fault " + unknown.front());
-    return f;
+    const std::set<std::string> names = sim::TargetFaults(
+        {"write-busy", "read-busy", "flash-busy", "connect", "stuck-busy", "no-done", "status"});
+    return FaultsNamed(std::vector<std::string>(names.begin(), names.end()));
 }
 
 // Behind the FPGA's JTAG engine (sim/board/jtag_engine.cpp), which finds it as a JtagWire.

@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
         if (opt == "--tck-ns") clock.tickNs = std::stoull(value);
     }
     auto preset = FindPreset(presetName);
-    std::vector<std::string> unknown;
-    const TargetFaults targetFaults = ParseFaults(Items(faults), &unknown);
-    if (!preset || !unknown.empty()) {
+    bool known = true;
+    const TargetFaults targetFaults = FaultsNamed(Items(faults), &known);
+    if (!preset || !known) {
         std::fprintf(stderr,
                      "usage: jtag_bitbang --preset NAME [--state FILE] [--fault LIST] "
                      "[--idcode HEX] [--tck-ns N]\n");

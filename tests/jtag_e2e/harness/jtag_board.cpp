@@ -4,9 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "board_tool.h"
-#include "fpga_image.h"
-
 namespace {
 
 sim::jtag::JtagPreset PresetNamed(const std::string& name) {
@@ -15,37 +12,22 @@ sim::jtag::JtagPreset PresetNamed(const std::string& name) {
     return *p;
 }
 
-std::string TraceLines(const std::vector<std::string>& trace) {
-    if (trace.empty()) return "";
-    std::string lines;
-    for (const std::string& line : trace) lines += (lines.empty() ? "" : ", ") + line;
-    return "trace.file = /tmp/lines.vcd\ntrace.lines = " + lines + "\n";
-}
-
 }  // namespace
 
 JtagBoard::JtagBoard(const std::string& preset, const std::string& extra,
                      const std::vector<std::string>& trace)
     : preset_(PresetNamed(preset)),
-      board_("target = jtag\ntarget.preset = " + preset + "\n" + extra) {
-    if (preset_.personality == sim::jtag::Personality::kMcu16) {
-        board_.Write("/tmp/fpga0", sim::MakeFpgaImage("JTAG"));
-        RunBoardTool(board_.Root(), {FPGA_LOAD_PATH}, "the JTAG image did not configure", true);
-    }
-    // The trace starts with the programs the test runs, not with the set-up's port writes.
-    if (!trace.empty())
-        board_.WriteText("/.board/board.conf",
-                         board_.ReadText("/.board/board.conf") + TraceLines(trace));
-}
+      board_({.target = "jtag",
+              .preset = preset,
+              .description = extra,
+              // The microcontroller sits behind the FPGA's JTAG engine, the FPGAs on the pins.
+              .fpga = preset_.personality == sim::jtag::Personality::kMcu16 ? "JTAG" : "",
+              .trace = trace}) {}
 
 RunResult JtagBoard::Run(const std::string& program, int op, const PcData& pcData,
                          const std::string& tags) const {
-    const PcData none = [](int, uint64_t, int n) { return Bytes(static_cast<size_t>(n), 0xFF); };
-    return RunAlgo(board_, program, std::to_string(op), pcData ? pcData : none, tags);
-}
-
-std::string JtagBoard::TraceOf(int pid) const {
-    return board_.Host("/tmp/lines." + std::to_string(pid) + ".vcd");
+    return board_.Run(
+        {.program = program, .op = std::to_string(op), .tags = tags, .pcData = pcData});
 }
 
 Bytes JtagBoard::Image() const {

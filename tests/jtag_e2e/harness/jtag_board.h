@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "algo_run.h"
+#include "job_param.h"
 #include "jtag_target.h"
 #include "store.h"
+#include "test_board.h"
+
+using RunResult = ProgramResult;
 
 class JtagBoard {
   public:
@@ -17,7 +20,7 @@ class JtagBoard {
     explicit JtagBoard(const std::string& preset, const std::string& extra = "",
                        const std::vector<std::string>& trace = {});
 
-    const Board& Box() const { return board_; }
+    const TestBoard& Box() const { return board_; }
     const sim::jtag::JtagPreset& Preset() const { return preset_; }
     void WriteParam(const ParamBlock& p) const { board_.WriteParam(p); }
 
@@ -26,7 +29,9 @@ class JtagBoard {
                   const std::string& tags = "_m1_") const;
     std::string FailInfo() const { return board_.FailInfo(); }
     // The host path of the trace the process pid wrote.
-    std::string TraceOf(int pid) const;
+    std::string TraceOf(int pid) const { return board_.TraceOf(pid); }
+    // Further board description lines for the programs run from now on.
+    void Describe(const std::string& lines) const { board_.Describe(lines); }
 
     // The chip's memory (its state file, formatted as a fresh chip while there is none).
     Bytes Image() const;
@@ -50,7 +55,7 @@ class JtagBoard {
   private:
     static constexpr const char* kStore = "/.board/jtag.mem";
     sim::jtag::JtagPreset preset_;
-    Board board_;
+    TestBoard board_;
 };
 
 // The flash-FPGA programs' parameter block for a preset: their operation names, the geometry
