@@ -45,6 +45,8 @@ bool Measure(const JtagBoard& board, const char* name, const char* program, int 
         "ratio %.2f\n",
         name, wall, boardS, static_cast<unsigned long long>(clocks),
         static_cast<unsigned long long>(floor.clocks), floorS, boardS / floorS);
+    // Flushed before the next board's set-up forks, so that no child writes it again.
+    std::fflush(stdout);
     return boardS <= 1.5 * floorS && wall < 30;
 }
 
