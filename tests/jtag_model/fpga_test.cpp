@@ -8,8 +8,8 @@ namespace jtagtest {
 namespace {
 
 struct FpgaBench : Bench {
-    explicit FpgaBench(const char* preset, TargetFaults faults = {})
-        : Bench(preset, faults), host(*this), op(OpcodesOf(preset_.personality)) {}
+    explicit FpgaBench(const char* name, TargetFaults faults = {})
+        : Bench(name, faults), host(*this), op(OpcodesOf(preset.personality)) {}
     FpgaChip& Chip() { return *target.Fpga(); }
     void Enable(int bsrBits) {
         host.Reset();
@@ -24,14 +24,14 @@ struct FpgaBench : Bench {
     }
     std::vector<int> Row(uint64_t pattern) {
         std::vector<int> bits;
-        for (int i = 0; i < preset_.rowBits; ++i) bits.push_back((pattern >> (i % 64)) & 1);
+        for (int i = 0; i < preset.rowBits; ++i) bits.push_back((pattern >> (i % 64)) & 1);
         return bits;
     }
     int BusyBit() {
         host.ShiftIr(op.busyFlag);
         return static_cast<int>(host.ShiftDr(0, 1));
     }
-    std::vector<int> ReadRow() { return host.ShiftDr(std::vector<int>(preset_.rowBits, 0)); }
+    std::vector<int> ReadRow() { return host.ShiftDr(std::vector<int>(preset.rowBits, 0)); }
     TapHost host;
     const FpgaOpcodes& op;
 };
@@ -40,9 +40,9 @@ struct FpgaBench : Bench {
 // is taken only with exactly its own length shifted.
 TEST(Fpga, EnableAndRowsNeedTheirWholeLength) {
     FpgaBench b("fixedop-small");
-    b.Enable(b.preset_.bsrBits - 1);
+    b.Enable(b.preset.bsrBits - 1);
     EXPECT_FALSE(b.Chip().Enabled());
-    b.Enable(b.preset_.bsrBits);
+    b.Enable(b.preset.bsrBits);
     ASSERT_TRUE(b.Chip().Enabled());
     b.InitAddress();
     b.host.ShiftIr(b.op.programRow);
@@ -61,7 +61,7 @@ TEST(Fpga, BusyFlagPolarityAndRowsRefusedWhileBusy) {
     for (const char* preset : {"optable-small", "fixedop-small"}) {
         FpgaBench b(preset);
         const int busy = b.op.readyIsOne ? 0 : 1;
-        b.Enable(b.preset_.bsrBits);
+        b.Enable(b.preset.bsrBits);
         b.InitAddress();
         EXPECT_EQ(b.BusyBit(), 1 - busy) << preset;
         b.host.ShiftIr(b.op.programRow);
@@ -70,7 +70,7 @@ TEST(Fpga, BusyFlagPolarityAndRowsRefusedWhileBusy) {
         b.host.ShiftIr(b.op.programRow);
         b.host.ShiftDr(b.Row(0x3));
         EXPECT_EQ(b.Chip().RowAddress(), 1) << preset << ": taken while busy";
-        b.now += b.preset_.rowProgramNs;
+        b.now += b.preset.rowProgramNs;
         EXPECT_EQ(b.BusyBit(), 1 - busy) << preset;
     }
 }
@@ -82,7 +82,7 @@ TEST(Fpga, BusyFlagPolarityAndRowsRefusedWhileBusy) {
 TEST(Fpga, RowWriteClosesOnce) {
     for (bool extraClose : {false, true}) {
         FpgaBench b("optable-small");
-        b.Enable(b.preset_.bsrBits);
+        b.Enable(b.preset.bsrBits);
         b.InitAddress();
         b.host.ShiftIr(b.op.programRow);
         b.host.ShiftDr(b.Row(0x9));
@@ -96,8 +96,8 @@ TEST(Fpga, RowWriteClosesOnce) {
             b.target.TapPort().Instruction() == static_cast<uint32_t>(b.op.busyFlag);
         EXPECT_EQ(flagSelected, !extraClose);
         EXPECT_EQ(b.Chip().StatusBit(), extraClose) << "a second update of the row register";
-        b.now += b.preset_.rowProgramNs;
-        b.Enable(b.preset_.bsrBits);
+        b.now += b.preset.rowProgramNs;
+        b.Enable(b.preset.bsrBits);
         b.InitAddress();
         b.host.ShiftIr(b.op.readRow);
         EXPECT_EQ(b.ReadRow(), b.Row(0x9));
@@ -108,7 +108,7 @@ TEST(Fpga, RowWriteClosesOnce) {
 // the feature bits' bit 0 and reads "ready" while the write still runs.
 TEST(Fpga, FeaturePollWithoutTheBusyInstructionReadsTheFeatureBits) {
     FpgaBench b("optable-small");
-    b.Enable(b.preset_.bsrBits);
+    b.Enable(b.preset.bsrBits);
     b.host.ShiftIr(b.op.programFeatureBits);
     b.host.ShiftDr(0xFFFE, 16);
     EXPECT_EQ(b.host.ShiftDr(0, 1), 0u) << "the feature-bits register, not the busy flag";
@@ -118,7 +118,7 @@ TEST(Fpga, FeaturePollWithoutTheBusyInstructionReadsTheFeatureBits) {
 // Program done shows in the captured instruction (101); erase clears it.
 TEST(Fpga, DoneInTheCapturedInstructionUntilErased) {
     FpgaBench b("optable-small");
-    b.Enable(b.preset_.bsrBits);
+    b.Enable(b.preset.bsrBits);
     EXPECT_EQ(b.host.ShiftIr(b.op.programDone) & 7, 1u);
     EXPECT_EQ(b.host.ShiftIr(b.op.bypass) & 7, 5u);
     b.host.ShiftIr(b.op.erase);
@@ -129,11 +129,11 @@ TEST(Fpga, DoneInTheCapturedInstructionUntilErased) {
 // Security hides the rows from the next power-up on, until an erase.
 TEST(Fpga, SecurityHidesRowsAfterAPowerCycle) {
     FpgaBench b("fixedop-small");
-    b.Enable(b.preset_.bsrBits);
+    b.Enable(b.preset.bsrBits);
     b.InitAddress();
     b.host.ShiftIr(b.op.programRow);
     b.host.ShiftDr(b.Row(0x6));
-    b.now += b.preset_.rowProgramNs;
+    b.now += b.preset.rowProgramNs;
     b.host.ShiftIr(b.op.security);
     auto readRow0 = [&] {
         b.InitAddress();
@@ -142,12 +142,12 @@ TEST(Fpga, SecurityHidesRowsAfterAPowerCycle) {
     };
     EXPECT_EQ(readRow0(), b.Row(0x6)) << "still visible before the power cycle";
     b.PowerCycle();
-    b.Enable(b.preset_.bsrBits);
+    b.Enable(b.preset.bsrBits);
     EXPECT_EQ(readRow0(), b.Row(0));
     b.host.ShiftIr(b.op.erase);
-    b.now += b.preset_.eraseNs;
+    b.now += b.preset.eraseNs;
     b.PowerCycle();
-    b.Enable(b.preset_.bsrBits);
+    b.Enable(b.preset.bsrBits);
     EXPECT_EQ(b.target.Store().Header().security, 0);
 }
 

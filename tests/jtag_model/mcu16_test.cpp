@@ -112,10 +112,10 @@ TEST(Mcu16, CommandsAfterAPauseStartWithADummyClock) {
     Mcu16Bench b;
     b.cmd.Connect();
     EXPECT_EQ(b.cmd.ReadAt(0xF0FC), kMcu16ConnectDone);
-    EXPECT_EQ(b.cmd.ReadAt(kMcu16IdWords), b.preset_.idDevice);
-    EXPECT_EQ(b.cmd.ReadAt(kMcu16IdWords + 2), b.preset_.idMaker);
+    EXPECT_EQ(b.cmd.ReadAt(kMcu16IdWords), b.preset.idDevice);
+    EXPECT_EQ(b.cmd.ReadAt(kMcu16IdWords + 2), b.preset.idMaker);
     b.cmd.skipDummy = true;
-    EXPECT_NE(b.cmd.ReadAt(kMcu16IdWords), b.preset_.idDevice);
+    EXPECT_NE(b.cmd.ReadAt(kMcu16IdWords), b.preset.idDevice);
 }
 
 // Memory commands need command 0 first; the flash needs debug mode and the connect register.
@@ -140,7 +140,7 @@ TEST(Mcu16, PageProgramSetsBitsAndKeepsTheFlashBusyForItsTime) {
     EXPECT_EQ(b.cmd.ReadAt(kMcu16FlashStatus) & 1, 1);
     EXPECT_EQ(b.Word(0x100), 0x0181) << "programming only sets bits";
     EXPECT_EQ(b.Word(0x17E), 0x0101 + 63);
-    b.now += b.preset_.pageProgramNs;
+    b.now += b.preset.pageProgramNs;
     EXPECT_EQ(b.cmd.ReadAt(kMcu16FlashStatus), 0);
 }
 
@@ -149,7 +149,7 @@ TEST(Mcu16, StatusShowsProtectionFromTheSecondRead) {
     Mcu16Bench b;
     b.cmd.Connect();
     b.cmd.SecurityPage(0, kPassword);
-    b.now += b.preset_.pageProgramNs;
+    b.now += b.preset.pageProgramNs;
     b.cmd.SecurityPage(128, kMark);
     b.PowerCycle();
     b.cmd.OpenPort();
@@ -163,11 +163,11 @@ TEST(Mcu16, PasswordRules) {
     Mcu16Bench b;
     b.cmd.Connect();
     b.cmd.ProgramPage(0x1000, 0x5500);
-    b.now += b.preset_.pageProgramNs;
+    b.now += b.preset.pageProgramNs;
     b.cmd.SecurityPage(0, kPassword);
-    b.now += b.preset_.pageProgramNs;
+    b.now += b.preset.pageProgramNs;
     b.cmd.SecurityPage(128, kMark);
-    b.now += b.preset_.pageProgramNs;
+    b.now += b.preset.pageProgramNs;
     b.PowerCycle();
     b.cmd.Connect();
     ASSERT_TRUE(b.Chip().Protected());

@@ -12,10 +12,8 @@ namespace jtagtest {
 using namespace sim::jtag;
 
 struct Bench {
-    explicit Bench(const char* preset, TargetFaults faults = {})
-        : preset_(*FindPreset(preset)),
-          store(StoreBytes(preset_), 0),
-          target(preset_, Env(), faults) {}
+    explicit Bench(const char* name, TargetFaults faults = {})
+        : preset(*FindPreset(name)), store(StoreBytes(preset), 0), target(preset, Env(), faults) {}
     TargetEnv Env() {
         return {[this] { return now; }, [this] { return powered; }, std::span<uint8_t>(store),
                 &stats};
@@ -27,7 +25,7 @@ struct Bench {
         target.Tdo();
     }
 
-    JtagPreset preset_;
+    JtagPreset preset;
     uint64_t now = 0;
     bool powered = true;
     WireStats stats{};

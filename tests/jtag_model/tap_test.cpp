@@ -46,7 +46,7 @@ TEST(Tap, IdcodeAfterResetCaptureAndBypass) {
         Bench b(preset);
         TapHost host(b);
         host.Reset();
-        EXPECT_EQ(host.ShiftDr(0, 32), b.preset_.idcode) << preset;
+        EXPECT_EQ(host.ShiftDr(0, 32), b.preset.idcode) << preset;
         EXPECT_EQ(host.ShiftIr(0xFF) & 0x3, 0x1u) << preset;
         // A pattern comes out one clock late through BYPASS (its capture 0 first).
         EXPECT_EQ(host.ShiftDr(0b1011, 5), 0b10110u) << preset;
