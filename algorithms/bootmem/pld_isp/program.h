@@ -17,7 +17,9 @@ extern const PldIspVariant IspVariant;  // defined by each program
 // for a geometry the row address or the buffer cannot hold.
 struct IspGeometry {
     int rows, halfRow;
-    int areaBytes;  // R x 2 x C
+    // R x 2 x C: every transfer of area 0 moves what the shifts take, two halves of C fuses a
+    // row (R x C would leave half the rows unfetched and unreturned).
+    int areaBytes;
 };
 IspGeometry ReadGeometry();
 
