@@ -2,9 +2,15 @@
 // made of keys from the command line, and clear errors for what it does not know.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -14,9 +20,8 @@ struct Launched {
 };
 
 // The launcher with arguments (and its standard error in the output), under a time limit.
-Launched Launch(const std::string& arguments, const std::string& input = "") {
-    const std::string command = (input.empty() ? std::string() : "(" + input + ") | ") +
-                                "timeout 60 " BOARDRUN_PATH " " + arguments + " 2>&1";
+Launched Launch(const std::string& arguments) {
+    const std::string command = "timeout 60 " BOARDRUN_PATH " " + arguments + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return {-1, ""};
     std::string out;
@@ -26,25 +31,73 @@ Launched Launch(const std::string& arguments, const std::string& input = "") {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+// A person at the terminal: the board comes up on the top menu, DOWN goes to the next entry,
+// q ends it. The keys are typed once the panel shows what they need.
 TEST(Launcher, PanelShowsTheTopMenu) {
-    // A person at the terminal: the board comes up, DOWN is pressed, then q.
-    const Launched run = Launch("", "sleep 2; printf '\\033[B'; sleep 1; printf q");
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("|  SELECT OPERATION  |\n|                    |\n|1:RUN"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("|2:SELECT PROJECT    |"), std::string::npos) << run.out;
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("launcher-" + std::to_string(getpid()) + ".txt"))
+            .string();
+    FILE* keyboard = popen(("timeout 60 " BOARDRUN_PATH " > " + out + " 2>&1").c_str(), "w");
+    ASSERT_NE(keyboard, nullptr);
+    const auto shown = [&](const std::string& text) {
+        for (int waited = 0; waited < 20000; waited += 20) {
+            std::ifstream in(out);
+            if (std::string(std::istreambuf_iterator<char>(in), {}).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    EXPECT_TRUE(shown("|  SELECT OPERATION  |\n|                    |\n|1:RUN"));
+    std::fputs("\033[B", keyboard);
+    std::fflush(keyboard);
+    EXPECT_TRUE(shown("|2:SELECT PROJECT    |"));
+    std::fputs("q", keyboard);
+    const int status = pclose(keyboard);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(out);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("simulated board in /"), std::string::npos) << text;
+    std::filesystem::remove(out);
 }
 
-TEST(Launcher, KeysRunAutoOnTheDemoProject) {
-    const Launched run = Launch("--keys DOWN,ENTER,ENTER,UP,ENTER,ENTER --dump 16");
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(
-        run.out.find("|        RUN         |\n|NOR hybrid32m_bottom|\n| 0:AUTO       OK    |"),
-        std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find(".board/spinor.array: 33554432 bytes"), std::string::npos) << run.out;
+struct DemoCase {
+    const char* target;
+    const char* projectLine;
+    const char* stateFile;
+};
+
+void PrintTo(const DemoCase& c, std::ostream* os) {
+    *os << c.target;
 }
+
+class LauncherKeys : public ::testing::TestWithParam<DemoCase> {};
+
+// Keys from the command line: DEMO.PRJ selected, the RUN screen opened and AUTO run, on each
+// model (the Cortex-M's program needs the FPGA image the RUN screen loads first).
+TEST_P(LauncherKeys, RunAutoOnTheDemoProject) {
+    const DemoCase& c = GetParam();
+    const Launched run = Launch(std::string("--target ") + c.target +
+                                " --keys DOWN,ENTER,ENTER,UP,ENTER,ENTER --dump 16");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(std::string("|        RUN         |\n") + c.projectLine +
+                           "\n| 0:AUTO       OK    |"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(c.stateFile), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LauncherKeys,
+                         ::testing::Values(DemoCase{"spinor", "|NOR hybrid32m_bottom|",
+                                                    ".board/spinor.array: 33554432 bytes"},
+                                           DemoCase{"cortexm-swd", "|CORTEXM m4-dual-2m  |",
+                                                    ".board/cortexm-swd.mem: "}),
+                         [](const auto& info) {
+                             std::string name = info.param.target;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name;
+                         });
 
 TEST(Launcher, RefusesWhatItDoesNotKnow) {
     const struct {

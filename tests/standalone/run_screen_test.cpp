@@ -1,5 +1,7 @@
 // The RUN screen: the operation list of the selected project, its wrap-around, and runs of one
 // operation of the SPI NOR program on its chip model, with each way a run can end.
+#include <ostream>
+
 #include "keypad.h"
 
 namespace e2e {
@@ -56,9 +58,10 @@ TEST(RunScreen, AutoAndASingleOperationProgramTheChip) {
     EXPECT_EQ(board.Peer().Supply(1).on, false) << "supplies off after the run";
 }
 
-// A failure shows the 16 characters after the failure line's first ':' on line 4.
+// A failure shows the 16 characters after the failure line's first ':' on line 4; the log
+// gets the project line and the run line, which ends with the failure line's own newline.
 TEST(RunScreen, FailureShowsTheFailureLine) {
-    Board board(kNorBoard);
+    Board board(std::string(kNorBoard) + "settings.loglevel = 1\n");
     prjbuild::Project project = NorProject();
     project.param.IdMaker = 0x55;  // the chip answers 01 02
     Selected(board, project);
@@ -66,6 +69,21 @@ TEST(RunScreen, FailureShowsTheFailureLine) {
     EXPECT_EQ(Lcd(board, 2, ResultRow(1, "READID", " FAIL")), ResultRow(1, "READID", " FAIL"));
     EXPECT_EQ(Lcd(board, 3, "000000-0001-0002"), Row("000000-0001-0002"));
     EXPECT_EQ(board.Peer().Leds(), (std::array<int, 3>{0, 1, 0}));
+    const Bytes log = board.ReadFile("/tmp/mmc/log.txt");
+    EXPECT_EQ(std::string(log.begin(), log.end()), "Prj:RUN.PRJ\nOP:READID:F:1:000000-0001-0002\n");
+}
+
+// The card gone when a run is asked for ends the control program with "NO SD!".
+TEST(RunScreen, CardGoneEndsTheProgram) {
+    Board board;
+    Selected(board, ScriptProject("exit 5"));
+    Press(board, {kEnter});
+    EXPECT_EQ(Lcd(board, 2, OpRow(0, "AUTO")), OpRow(0, "AUTO"));
+    board.WriteText("/proc/partitions", "major minor  #blocks  name\n");
+    Press(board, {kEnter});
+    EXPECT_EQ(board.WaitExit(), 0);
+    EXPECT_EQ(board.Peer().LcdLines()[3], Row("NO SD!"));
+    EXPECT_FALSE(board.Exists("/tmp/args")) << "nothing ran";
 }
 
 struct EndCase {
@@ -75,6 +93,10 @@ struct EndCase {
     const char* outcome;
     const char* line4;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunEnd : public ::testing::TestWithParam<EndCase> {};
 

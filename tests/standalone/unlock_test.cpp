@@ -1,5 +1,7 @@
 // The SD card's password at the start of the keypad modes: a wrong password and then the right
 // one open the card, three refused ones lock the entry without a fourth try on the card.
+#include <ostream>
+
 #include "external_inputs.h"
 #include "keypad.h"
 
@@ -14,6 +16,10 @@ struct ModeCase {
     const char* screen;  // what the mode shows once the card is open
     int line;
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Unlock : public ::testing::TestWithParam<ModeCase> {};
 
@@ -31,7 +37,13 @@ TEST_P(Unlock, WrongThenRightPasswordOpensTheCard) {
     EXPECT_EQ(Lcd(board, 2, "000000"), Row("000000"));
     EnterKey(board, "000000", "123456");
     EXPECT_EQ(Lcd(board, 2, "  KEY INCORRECT!"), Row("  KEY INCORRECT!"));
-    EnterKey(board, "123456", "123789");
+    // RIGHT stops at the sixth digit.
+    EXPECT_EQ(Lcd(board, 2, "123456"), Row("123456"));
+    Press(board, {kRight, kRight, kRight, kRight, kRight, kRight, kRight, kUp});
+    EXPECT_EQ(Lcd(board, 2, "123457"), Row("123457"));
+    Press(board, {kEnter});
+    EXPECT_EQ(Lcd(board, 2, "  KEY INCORRECT!"), Row("  KEY INCORRECT!"));
+    EnterKey(board, "123457", "123789");
     EXPECT_EQ(Lcd(board, c.line, c.screen), Row(c.screen)) << board.Console();
     EXPECT_TRUE(board.WaitConsole("#Ok PASSWORD\n"));
     EXPECT_TRUE(board.Exists("/tmp/mmc/p.prj"));

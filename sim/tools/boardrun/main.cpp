@@ -110,7 +110,7 @@ bool WaitIdle(pcpeer::Peer& board, pid_t app, int& status, int timeoutSeconds) {
         if (now != last || board.Leds()[0] == 1 || board.KeysWaiting() != 0) {
             last = now;
             since = Clock::now();
-        } else if (Clock::now() - since >= 400ms) {
+        } else if (Clock::now() - since >= 250ms) {
             return true;
         }
     }
