@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{130, 1, "2"}, {129, 1, "2:000000-0000-0000"}}},
         KindCase{
             "xsvf", 5, 1, "exit 0", "[-v][-m1][-x/tmp/tmpbuf]", {{130, 1, "1"}, {128, 2, "1"}}},
-        KindCase{"svf_other_status_is_success",
+        KindCase{"svf_other_status",
                  4,
                  1,
                  "exit 7",

@@ -58,7 +58,7 @@ class SerialNumber : public ::testing::TestWithParam<SnCase> {
     }
 };
 
-TEST_P(SerialNumber, IsSteppedIntoTheRecordAndTheBufferImage) {
+TEST_P(SerialNumber, StepsRecordAndImage) {
     const SnCase& c = GetParam();
     const Bytes before = FileOf(c);
     prjbuild::WriteFile(plat::HostPath(kPrj), before);

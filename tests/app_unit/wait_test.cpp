@@ -71,7 +71,12 @@ TEST_F(Wait, DecodesEveryKindOfEnd) {
         std::ofstream(plat::HostPath("/tmp/mmc/log.txt"), std::ios::trunc).flush();
         LastResult = 7;
         const int result = Run([&] {
-            if (c.status < 0) raise(-c.status);
+            // The default action, not a handler the process may hold (a sanitizer's), so
+            // that the child dies of the signal.
+            if (c.status < 0) {
+                signal(-c.status, SIG_DFL);
+                raise(-c.status);
+            }
             _exit(c.status);
         });
         EXPECT_EQ(result, c.result) << c.what;

@@ -4,6 +4,8 @@
 
 #include "framework/bringup.h"
 #include "framework/buses.h"
+#include "framework/can.h"
+#include "framework/clock.h"
 #include "framework/driver.h"
 #include "framework/fpga.h"
 #include "framework/hostlink.h"
