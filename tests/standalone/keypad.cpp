@@ -1,19 +1,9 @@
 #include "keypad.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 namespace e2e {
-namespace {
-
-constexpr uint32_t kNorChipBytes = 32u << 20;
-
-}  // namespace
-
 std::string Row(const std::string& text) {
     std::string row = text.substr(0, 20);
     row.resize(20, ' ');
@@ -62,25 +52,6 @@ std::string Lcd(Board& board, int n, const std::string& text) {
     return board.LcdLine(n, Row(text));
 }
 
-prjbuild::Project NorProject() {
-    prjbuild::Project project;
-    project.param = prjbuild::MakeParam(
-        {.deviceName = "NOR32",
-         .description = "serial NOR",
-         .opNames = "ReadId,Program,Read,Verify,BlankCheck,Erase,Protect,Unprotect",
-         .autoSeq = "16524",
-         .vccLevel = 33,
-         .vppLevel = 33});
-    project.param.AreaStart[0] = 0;
-    project.param.AreaLength[0] = kNorImage;
-    project.param.AreaEnd[0] = kNorImage - 1;
-    project.param.IdMaker = 0x01;
-    project.param.IdDevice = 0x02;
-    project.algo = prjbuild::ReadFile(NOR_PROGRAM);
-    project.buffers.push_back(prjbuild::Pattern(kNorImage, 11));
-    return project;
-}
-
 prjbuild::Project ScriptProject(const std::string& body, const std::string& opNames) {
     prjbuild::Project project;
     project.param = prjbuild::MakeParam(
@@ -92,18 +63,6 @@ prjbuild::Project ScriptProject(const std::string& body, const std::string& opNa
 
 void PutProject(Board& board, const std::string& name, const prjbuild::Project& project) {
     board.WriteFile("/tmp/mmc/" + name, prjbuild::Build(project));
-}
-
-void NorChip(Board& board, uint8_t value) {
-    board.WriteFile("/.board/spinor.array", Bytes(kNorChipBytes, value));
-}
-
-Bytes NorChipBytes(const Board& board, size_t offset, size_t count) {
-    std::ifstream in(board.Host("/.board/spinor.array"), std::ios::binary);
-    in.seekg(std::streamoff(offset));
-    Bytes b(count);
-    in.read(reinterpret_cast<char*>(b.data()), std::streamsize(count));
-    return b;
 }
 
 }  // namespace e2e

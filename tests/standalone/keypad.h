@@ -1,12 +1,13 @@
 // The standalone side of a board under test: its start in standalone mode, key presses that
 // wait until the control program has read them, LCD rows, and the projects the tests put on
-// the card (the SPI NOR program on its chip model, and shell scripts in place of a program).
+// the card (shell scripts in place of a program; the SPI NOR program is in nor_chip.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
+#include "nor_chip.h"
 #include "prjbuild.h"
 
 namespace e2e {
@@ -14,9 +15,6 @@ namespace e2e {
 enum KeyCode : int { kEnter = 31, kEsc = 47, kLeft = 55, kRight = 59, kUp = 61, kDown = 62 };
 
 constexpr char kTop[] = "  SELECT OPERATION";
-// The SPI NOR chip of the model's default preset, and the length of the projects' image.
-constexpr char kNorBoard[] = "target = spinor\ntarget.preset = hybrid32m_bottom\n";
-constexpr size_t kNorImage = 0x10000;
 
 // text padded with blanks to the 20 columns of an LCD line.
 std::string Row(const std::string& text);
@@ -33,15 +31,10 @@ void EnterKey(Board& board, std::string from, const std::string& digits);
 // Line n of the LCD once it reads text, padded to 20 columns (as it reads after 3 s otherwise).
 std::string Lcd(Board& board, int n, const std::string& text);
 
-// The SPI NOR program with a patterned 64 KiB buffer.
-prjbuild::Project NorProject();
 // A shell script in place of the program; it writes its arguments to "/tmp/args" first.
 prjbuild::Project ScriptProject(const std::string& body,
                                 const std::string& opNames = "First,Second");
 // The project on the card as file name (its name on the card, as given).
 void PutProject(Board& board, const std::string& name, const prjbuild::Project& project);
-// The chip array of the SPI NOR model, 32 MiB of value, made before the model first maps it.
-void NorChip(Board& board, uint8_t value);
-Bytes NorChipBytes(const Board& board, size_t offset, size_t count);
 
 }  // namespace e2e

@@ -113,16 +113,21 @@ TEST(Select, LastProjectIsReselectedAfterARestart) {
 
 // A keyed project asks for its key, as often as it takes; at the next start it is not
 // reselected by itself.
-TEST(Select, KeyedProjectAsksForItsKey) {
-    Board board("time.scale = 0.1\n");
+// A project with key on the card, selected in the menu: the key entry shows.
+void OpenKeyEntry(Board& board, const std::string& key) {
     prjbuild::Project project = ScriptProject("exit 5");
-    project.prjKey = "123789";
+    project.prjKey = key;
     PutProject(board, "key.prj", project);
     ASSERT_TRUE(StartStandalone(board));
     Press(board, {kDown, kEnter, kEnter});
     EXPECT_EQ(Lcd(board, 0, "     PRJ LOCKED"), Row("     PRJ LOCKED"));
     EXPECT_EQ(Lcd(board, 1, " PLEASE INPUT KEY:"), Row(" PLEASE INPUT KEY:"));
     EXPECT_EQ(Lcd(board, 2, "000000"), Row("000000"));
+}
+
+TEST(Select, KeyedProjectAsksForItsKey) {
+    Board board("time.scale = 0.1\n");
+    OpenKeyEntry(board, "123789");
     EnterKey(board, "000000", "123780");
     EXPECT_EQ(Lcd(board, 2, "  KEY INCORRECT!"), Row("  KEY INCORRECT!"));
     EXPECT_EQ(Lcd(board, 2, "123780"), Row("123780")) << "drawn again with the last entry";
@@ -133,6 +138,9 @@ TEST(Select, KeyedProjectAsksForItsKey) {
     EXPECT_EQ(Lcd(board, 1, "SCRIPT shell"), Row("SCRIPT shell"));
     const Bytes sysusr = board.ReadFile("/tmp/mmc/sysusr");
     EXPECT_EQ(std::string(sysusr.begin(), sysusr.end()), "PN:KEY.PRJ\n");
+    const PrjInfo info = prjbuild::InfoOf(board.ReadFile("/tmp/mmc/key.prj"));
+    EXPECT_EQ(std::string(info.PrjKey, 6).find("123789"), std::string::npos)
+        << "the key's digits do not stand in the file";
 
     board.Kill();
     ASSERT_TRUE(StartStandalone(board));
@@ -142,12 +150,7 @@ TEST(Select, KeyedProjectAsksForItsKey) {
 
 TEST(Select, KeyEntryLeftWithEscSelectsNothing) {
     Board board("time.scale = 0.1\n");
-    prjbuild::Project project = ScriptProject("exit 5");
-    project.prjKey = "000001";
-    PutProject(board, "key.prj", project);
-    ASSERT_TRUE(StartStandalone(board));
-    Press(board, {kDown, kEnter, kEnter});
-    EXPECT_EQ(Lcd(board, 0, "     PRJ LOCKED"), Row("     PRJ LOCKED"));
+    OpenKeyEntry(board, "000001");
     Press(board, {kEsc});
     EXPECT_EQ(Lcd(board, 2, "2:SELECT PROJECT"), Row("2:SELECT PROJECT"));
     Press(board, {kUp, kEnter});
