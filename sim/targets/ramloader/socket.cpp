@@ -1,0 +1,96 @@
+// The microcontroller whose boot ROM takes a RAM loader, in the board's socket:
+// "target = ramloader", with "target.preset" (a row of presets.h, default flash64k),
+// "target.sync" (the ROM's answer to 0x18, two hex digits, in place of the preset's) and
+// "target.fault" (comma separated: "silent", "sum" (every download sum answered 0x00),
+// "notready" (0xE8 answered '0'), "crc" (every block's CRC refused)). Its flash and counters
+// live in "$ROOT/.board/" ("ramloader.flash", "ramloader.stats"). It starts its boot ROM when
+// its supply comes up with target line 2 (GPH6) held low, and talks through the board's
+// single-wire adapter (direction line 6, GPG7).
+#include <stdexcept>
+#include <string>
+
+#include "boot_rom.h"
+#include "sim.h"
+#include "single_wire.h"
+
+namespace {
+
+const ramloader::Preset& PresetFromBoard() {
+    const std::string name = sim::BoardParam("target.preset", "flash64k");
+    const ramloader::Preset* p = ramloader::FindPreset(name);
+    if (!p) throw std::runtime_error("ramloader: no preset " + name);
+    return *p;
+}
+
+ramloader::Options OptionsFromBoard() {
+    ramloader::Options o;
+    const std::string sync = sim::BoardParam("target.sync");
+    if (!sync.empty()) o.syncAnswer = static_cast<uint8_t>(std::stoul(sync, nullptr, 16));
+    for (const std::string& fault : sim::BoardParamList("target.fault")) {
+        if (fault == "silent") o.silent = true;
+        if (fault == "sum") o.sumRefused = true;
+        if (fault == "notready") o.notReady = true;
+        if (fault == "crc") o.crcRefused = true;
+    }
+    return o;
+}
+
+class RamLoaderSocket : public sim::Target, public sim::UartPeer, public sim::GpioDevice {
+  public:
+    explicit RamLoaderSocket(const ramloader::Preset& preset)
+        : rom_(preset, sim::MapShared("ramloader.flash", preset.flashSize, 0xFF),
+               *reinterpret_cast<ramloader::Stats*>(
+                   sim::MapShared("ramloader.stats", sizeof(ramloader::Stats), 0).data()),
+               OptionsFromBoard()) {
+        sim::AttachGpio(this);
+        line_.Direction(sim::BoardOutput(sim::PG, 7) == 1, sim::NowNs());
+        powered_ = sim::TargetPowered();
+    }
+    ~RamLoaderSocket() override { sim::DetachGpio(this); }
+
+    void OnPortChange(sim::Port port) override {
+        if (port == sim::PG) line_.Direction(sim::BoardOutput(sim::PG, 7) == 1, sim::NowNs());
+        Check();
+    }
+    void UartFromBoard(const sim::UartByte& byte, const sim::UartFormat& format) override {
+        Check();
+        if (running_) line_.FromBoard(byte, format);
+    }
+    bool UartToBoard(uint64_t nowNs, sim::UartByte& byte) override {
+        Check();
+        if (!running_) return false;
+        sim::UartByte heard;
+        sim::UartFormat format;
+        while (line_.Heard(sim::NowNs(), heard, format)) rom_.Receive(heard, format);
+        while (rom_.Next(nowNs, byte)) {
+            if (line_.ReachesBoard(byte, sim::NowNs())) return true;
+        }
+        return false;
+    }
+
+  private:
+    void Check() {
+        const bool powered = sim::TargetPowered();
+        if (!powered && powered_) {
+            rom_.PowerOff();
+            line_.Clear();
+            running_ = false;
+        } else if (powered && !powered_ && sim::BoardOutput(sim::PH, 6) == 0) {
+            rom_.PowerUp();
+            line_.Clear();
+            running_ = true;
+        }
+        powered_ = powered;
+    }
+
+    ramloader::BootRom rom_;
+    sim::SingleWireLine line_;
+    bool powered_ = false;
+    bool running_ = false;
+};
+
+SIM_REGISTER(sim::RegisterTarget("ramloader", [] {
+    return std::make_unique<RamLoaderSocket>(PresetFromBoard());
+}));
+
+}  // namespace

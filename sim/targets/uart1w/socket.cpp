@@ -1,0 +1,103 @@
+// The single-wire boot-ROM microcontroller in the board's socket: "target = uart1w", with
+// "target.preset" (a row of presets.h, default code64k), "target.rates" (the rates of speed
+// bytes 0x00 to 0x03, comma separated, in place of the preset's) and "target.fault" ("silent").
+// Its memories and counters live in "$ROOT/.board/" ("uart1w.code", "uart1w.data", "uart1w.nv",
+// "uart1w.stats"). It enters boot mode when its reset (target line 2, GPH6) rises while it is
+// powered and target line 1 (GPH4, UART1's transmit line) is held low as an output; it talks
+// through the board's single-wire adapter (direction line 6, GPG7).
+#include <stdexcept>
+#include <string>
+
+#include "boot_rom.h"
+#include "sim.h"
+#include "single_wire.h"
+
+namespace {
+
+const uart1w::Preset& PresetFromBoard() {
+    const std::string name = sim::BoardParam("target.preset", "code64k");
+    const uart1w::Preset* p = uart1w::FindPreset(name);
+    if (!p) throw std::runtime_error("uart1w: no preset " + name);
+    return *p;
+}
+
+uart1w::Options OptionsFromBoard() {
+    uart1w::Options o;
+    const std::vector<std::string> rates = sim::BoardParamList("target.rates");
+    if (!rates.empty() && rates.size() != o.rates.size()) {
+        throw std::runtime_error("uart1w: target.rates needs four rates");
+    }
+    for (size_t i = 0; i < rates.size(); ++i) o.rates[i] = std::stod(rates[i]);
+    for (const std::string& fault : sim::BoardParamList("target.fault")) {
+        if (fault == "silent") o.silent = true;
+    }
+    return o;
+}
+
+template <typename T>
+T& Shared(const std::string& name) {
+    return *reinterpret_cast<T*>(sim::MapShared(name, sizeof(T), 0).data());
+}
+
+class Uart1wSocket : public sim::Target, public sim::UartPeer, public sim::GpioDevice {
+  public:
+    explicit Uart1wSocket(const uart1w::Preset& preset)
+        : rom_(preset, sim::MapShared("uart1w.code", preset.codeSize, 0xFF),
+               sim::MapShared("uart1w.data", uart1w::kDataFlashSize, 0xFF),
+               Shared<uart1w::Nv>("uart1w.nv"), Shared<uart1w::Stats>("uart1w.stats"),
+               OptionsFromBoard()) {
+        sim::AttachGpio(this);
+        line_.Direction(DirectionHigh(), sim::NowNs());
+        resetHigh_ = sim::TargetPowered() && ResetHigh();
+    }
+    ~Uart1wSocket() override { sim::DetachGpio(this); }
+
+    void OnPortChange(sim::Port port) override {
+        if (port == sim::PG) line_.Direction(DirectionHigh(), sim::NowNs());
+        Check();
+    }
+    void UartFromBoard(const sim::UartByte& byte, const sim::UartFormat& format) override {
+        Check();
+        if (running_) line_.FromBoard(byte, format);
+    }
+    bool UartToBoard(uint64_t nowNs, sim::UartByte& byte) override {
+        Check();
+        if (!running_) return false;
+        sim::UartByte heard;
+        sim::UartFormat format;
+        while (line_.Heard(sim::NowNs(), heard, format)) rom_.Receive(heard, format);
+        while (rom_.Next(nowNs, byte)) {
+            if (line_.ReachesBoard(byte, sim::NowNs())) return true;
+        }
+        return false;
+    }
+
+  private:
+    static bool DirectionHigh() { return sim::BoardOutput(sim::PG, 7) == 1; }
+    static bool ResetHigh() { return sim::BoardOutput(sim::PH, 6) == 1; }
+    static bool EntryLineLow() { return sim::BoardOutput(sim::PH, 4) == 0; }
+
+    void Check() {
+        const bool high = sim::TargetPowered() && ResetHigh();
+        if (!high && running_) {
+            rom_.Stop();
+            line_.Clear();
+            running_ = false;
+        } else if (high && !resetHigh_ && EntryLineLow()) {
+            rom_.Reset();
+            line_.Clear();
+            running_ = true;
+        }
+        resetHigh_ = high;
+    }
+
+    uart1w::BootRom rom_;
+    sim::SingleWireLine line_;
+    bool resetHigh_ = false;
+    bool running_ = false;
+};
+
+SIM_REGISTER(sim::RegisterTarget("uart1w",
+                                 [] { return std::make_unique<Uart1wSocket>(PresetFromBoard()); }));
+
+}  // namespace
