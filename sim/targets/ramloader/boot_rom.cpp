@@ -41,7 +41,7 @@ BootRom::BootRom(const Preset& preset, std::span<uint8_t> flash, Stats& stats,
 void BootRom::PowerUp() {
     phase_ = Phase::kSync;
     baud_ = preset_.romRate;
-    secured_ = flash_[preset_.securityAddress - preset_.flashStart] != 0xFF;
+    secured_ = (flash_[preset_.securityAddress - preset_.flashStart] & 0xFE) == 0;
     in_.clear();
     out_.Clear();
 }
@@ -107,7 +107,7 @@ void BootRom::Download(uint64_t at) {
     const std::string_view tag = preset_.loaderTag;
     const bool known =
         image.size() >= tag.size() && std::equal(tag.begin(), tag.end(), image.begin());
-    phase_ = known ? Phase::kHandOver : Phase::kLost;
+    phase_ = known && !options_.loaderSilent ? Phase::kHandOver : Phase::kLost;
     in_.clear();
 }
 

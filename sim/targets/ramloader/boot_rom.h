@@ -32,11 +32,12 @@ struct Stats {
 };
 
 struct Options {
-    bool silent = false;      // never answers
-    bool sumRefused = false;  // the ROM answers every download sum with 0x00
-    bool notReady = false;    // the loader answers 0xE8 with '0'
-    bool crcRefused = false;  // the loader refuses every block's CRC
-    uint8_t syncAnswer = 0;   // in place of the preset's when not 0
+    bool silent = false;        // never answers
+    bool sumRefused = false;    // the ROM answers every download sum with 0x00
+    bool notReady = false;      // the loader answers 0xE8 with '0'
+    bool crcRefused = false;    // the loader refuses every block's CRC
+    bool loaderSilent = false;  // the loader, once downloaded, never answers
+    uint8_t syncAnswer = 0;     // in place of the preset's when not 0
 };
 
 // The CRC-16 the loader checks: polynomial 0x1021, initial value 0, no reflection.

@@ -28,7 +28,9 @@ struct Preset {
     std::string_view loaderTag;
     double loaderRate;  // after the loader's rate command 0x40 with four zero bytes
     uint32_t flashStart, flashSize;
-    uint32_t securityAddress;  // a byte other than 0xFF there protects the flash from reads
+    // The security byte: with bits 7 to 1 programmed (0x01 as written over an erased byte, or
+    // 0x00) it protects the flash from reads from the next power-up on.
+    uint32_t securityAddress;
     Timing timing;
 };
 

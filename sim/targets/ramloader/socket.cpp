@@ -2,10 +2,11 @@
 // "target = ramloader", with "target.preset" (a row of presets.h, default flash64k),
 // "target.sync" (the ROM's answer to 0x18, two hex digits, in place of the preset's) and
 // "target.fault" (comma separated: "silent", "sum" (every download sum answered 0x00),
-// "notready" (0xE8 answered '0'), "crc" (every block's CRC refused)). Its flash and counters
-// live in "$ROOT/.board/" ("ramloader.flash", "ramloader.stats"). It starts its boot ROM when
-// its supply comes up with target line 2 (GPH6) held low, and talks through the board's
-// single-wire adapter (direction line 6, GPG7).
+// "notready" (0xE8 answered '0'), "crc" (every block's CRC refused), "loader-silent" (the
+// downloaded loader never answers)). Its flash and counters live in "$ROOT/.board/"
+// ("ramloader.flash", "ramloader.stats"). It starts its boot ROM when its supply comes up with
+// target line 2 (GPH6) held low, and talks through the board's single-wire adapter (direction
+// line 6, GPG7).
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,7 @@ ramloader::Options OptionsFromBoard() {
         if (fault == "sum") o.sumRefused = true;
         if (fault == "notready") o.notReady = true;
         if (fault == "crc") o.crcRefused = true;
+        if (fault == "loader-silent") o.loaderSilent = true;
     }
     return o;
 }
