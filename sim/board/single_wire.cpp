@@ -48,8 +48,7 @@ bool SingleWireLine::Heard(uint64_t nowNs, UartByte& byte, UartFormat& format) {
 
 bool SingleWireLine::ReachesBoard(const UartByte& byte, uint64_t nowNs) const {
     const uint64_t start = byte.endNs - UartFrameNs(UartFormat{}, byte.baud);
-    if (start > nowNs) return !level_;
-    return Held(false, start, std::min(byte.endNs, nowNs));
+    return Held(false, start, std::max(start, std::min(byte.endNs, nowNs)));
 }
 
 }  // namespace sim

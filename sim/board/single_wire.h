@@ -27,12 +27,30 @@ class SingleWireLine {
     // not cross are dropped on the way.
     bool Heard(uint64_t nowNs, UartByte& byte, UartFormat& format);
     // Whether a target byte crosses to the board: the direction low from its start bit on, up
-    // to its stop bit or nowNs, whichever comes first (a byte UART1 takes ahead of its end is
+    // to its stop bit or nowNs, whichever comes first (a byte UART1 takes before its end is
     // judged by the direction so far).
     bool ReachesBoard(const UartByte& byte, uint64_t nowNs) const;
 
     // A new power cycle: nothing in flight.
     void Clear() { sent_.clear(); }
+
+    // One pump of UART1 at realNs (it asks for bytes that end by nowNs, which may lie ahead
+    // when its lines are traced): the target hears the board bytes that crossed, then the
+    // target's next byte that crosses to the board goes to out. A target byte is judged once
+    // its start bit has begun; till then it waits.
+    template <typename Target>
+    bool Pump(Target& target, uint64_t nowNs, uint64_t realNs, UartByte& out) {
+        UartByte heard;
+        UartFormat format;
+        while (Heard(realNs, heard, format)) target.Receive(heard, format);
+        while (const UartByte* next = target.Peek()) {
+            const uint64_t start = next->endNs - UartFrameNs(UartFormat{}, next->baud);
+            if (next->endNs > nowNs || start > realNs) return false;
+            target.Next(nowNs, out);
+            if (ReachesBoard(out, realNs)) return true;
+        }
+        return false;
+    }
 
   private:
     struct Edge {

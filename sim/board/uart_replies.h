@@ -29,6 +29,9 @@ class UartReplies {
         Send(std::span<const uint8_t>(bytes.begin(), bytes.size()), atNs, baud);
     }
 
+    // The oldest byte not yet taken, or nullptr.
+    const UartByte* Peek() const { return out_.empty() ? nullptr : &out_.front(); }
+
     // The oldest byte whose stop bit ended by nowNs.
     bool Next(uint64_t nowNs, UartByte& out) {
         if (out_.empty() || out_.front().endNs > nowNs) return false;

@@ -54,6 +54,7 @@ class BootRom {
     void PowerOff();
     void Receive(const sim::UartByte& byte, const sim::UartFormat& format);
     bool Next(uint64_t nowNs, sim::UartByte& out) { return out_.Next(nowNs, out); }
+    const sim::UartByte* Peek() const { return out_.Peek(); }
     double Baud() const { return baud_; }
     bool LoaderRunning() const { return phase_ >= Phase::kHandOver && phase_ != Phase::kLost; }
 

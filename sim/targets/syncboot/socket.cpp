@@ -67,8 +67,6 @@ class SyncBootSocket : public sim::Target, public sim::GpioDevice {
         if (clock != clock_) {
             chip_.ClockEdge(clock, High(sim::PH, kDataIn), now);
             ShowOut();
-            // BUSY rises just after a byte's last edge: shown at once, before the next access.
-            if (clock) ShowBusy(chip_.BusyFrom());
         }
         clock_ = clock;
         ShowBusy(now);
@@ -96,7 +94,9 @@ class SyncBootSocket : public sim::Target, public sim::GpioDevice {
         outShown_ = chip_.DataOut();
         sim::TraceLevel("GPH5", outShown_);
     }
-    // The BUSY level at t in the trace, written at the moment it changed.
+    // The BUSY level at t in the trace, written at the moment it changed. BUSY rises just
+    // after a byte's last clock edge and stays up longer than the program takes to look at it
+    // again, so the change is written at the next access, behind the clock edge.
     void ShowBusy(uint64_t t) {
         if (!traceBusy_ || !chip_.Powered()) return;
         const bool busy = chip_.Busy(t);

@@ -67,6 +67,7 @@ class BootRom {
     void Stop();
     void Receive(const sim::UartByte& byte, const sim::UartFormat& format);
     bool Next(uint64_t nowNs, sim::UartByte& out) { return out_.Next(nowNs, out); }
+    const sim::UartByte* Peek() const { return out_.Peek(); }
     double Baud() const { return baud_; }
     // The 22 signature bytes.
     std::array<uint8_t, kSignatureSize> Signature() const;

@@ -63,13 +63,7 @@ class Uart1wSocket : public sim::Target, public sim::UartPeer, public sim::GpioD
     bool UartToBoard(uint64_t nowNs, sim::UartByte& byte) override {
         Check();
         if (!running_) return false;
-        sim::UartByte heard;
-        sim::UartFormat format;
-        while (line_.Heard(sim::NowNs(), heard, format)) rom_.Receive(heard, format);
-        while (rom_.Next(nowNs, byte)) {
-            if (line_.ReachesBoard(byte, sim::NowNs())) return true;
-        }
-        return false;
+        return line_.Pump(rom_, nowNs, sim::NowNs(), byte);
     }
 
   private:
