@@ -2,7 +2,6 @@
 #include <array>
 
 #include "framework/framework.h"
-#include "irq_mask.h"
 #include "program.h"
 
 namespace {
@@ -29,9 +28,9 @@ template <typename Page>
 bool Walk(const Range& range, bool progressBefore, Page page) {
     for (uint32_t pair = range.start; pair != range.end; pair += 2 * kPage) {
         if (progressBefore) RangeProgress(pair);
-        MaskTargetIrqs();
+        MaskTargetInterrupts();
         const bool ok = page(pair) && page(pair + kPage);
-        UnmaskTargetIrqs();
+        UnmaskTargetInterrupts();
         if (!ok) return false;
         if (!progressBefore && pair + 2 * kPage != range.end) RangeProgress(pair + 2 * kPage);
     }

@@ -2,7 +2,6 @@
 #include <array>
 
 #include "framework/framework.h"
-#include "irq_mask.h"
 #include "program.h"
 #include "uart1w.h"
 
@@ -76,7 +75,7 @@ void SendBufferFrames(uint32_t start, uint32_t end, bool programming, uint32_t p
                       uint32_t progressTotal) {
     std::array<uint8_t, kFrame> data;
     for (uint32_t group = start; group < end; group += 2 * kFrame) {
-        MaskTargetIrqs();
+        MaskTargetInterrupts();
         for (uint32_t frame = group; frame < group + 2 * kFrame; frame += kFrame) {
             for (uint8_t& b : data) b = GetByte();
             DelayUs(Variant.framePauseUs);
@@ -85,7 +84,7 @@ void SendBufferFrames(uint32_t start, uint32_t end, bool programming, uint32_t p
             for (uint8_t& b : reply) b = Recv();
             CheckFrameReply(reply[2], reply[3], programming);
         }
-        UnmaskTargetIrqs();
+        UnmaskTargetInterrupts();
         const uint32_t done = progressBase + group + 2 * kFrame - start;
         if (done % kProgressStep == 0) {
             Progress(static_cast<int>(done), static_cast<int>(progressTotal));

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "framework/framework.h"
-#include "irq_mask.h"
 #include "program.h"
 
 namespace {
@@ -20,7 +19,7 @@ void SendAddress(uint32_t address) {
 }
 
 void ProgramBlock(uint32_t address, const Block& data) {
-    MaskTargetIrqs();
+    MaskTargetInterrupts();
     SendByte(kProgramBlock);
     SendAddress(address);
     Ack('0');
@@ -31,7 +30,7 @@ void ProgramBlock(uint32_t address, const Block& data) {
     SendByte(static_cast<uint8_t>(crc));
     Ack('0');
     Ack('1');
-    UnmaskTargetIrqs();
+    UnmaskTargetInterrupts();
 }
 
 // After the block at address, every 8 KiB.
@@ -80,7 +79,7 @@ void Verify() {
     GetBuf(kFlashSize);
     for (uint32_t address = kFlashStart; address < kFlashStart + kFlashSize;
          address += kBlockSize) {
-        MaskTargetIrqs();
+        MaskTargetInterrupts();
         SendByte(kReadBlock);
         SendAddress(address);
         Ack('0');
@@ -92,7 +91,7 @@ void Verify() {
         Recv();  // the block's CRC, not used
         Recv();
         Ack('1');
-        UnmaskTargetIrqs();
+        UnmaskTargetInterrupts();
         BlockProgress(address);
     }
     DelayMs(50);
