@@ -12,25 +12,12 @@
 
 #include "algo_run.h"
 #include "targets/spinor/presets.h"
+#include "trace_end.h"
 
 namespace {
 
 constexpr uint32_t kBytes = 16u << 20;
 constexpr double kSpiHz = 25e6 / (25000000 / 12000000);  // SpeedClass 0 asks for 12 MHz
-
-// The last time stamp of the run's trace, in seconds.
-double TraceEnd(const Board& board) {
-    for (const auto& e : std::filesystem::directory_iterator(board.Host("/tmp"))) {
-        if (e.path().extension() != ".vcd") continue;
-        std::ifstream in(e.path());
-        double last = -1;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line[0] == '#') last = std::stod(line.substr(1)) / 1e9;
-        }
-        return last;
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -64,7 +51,7 @@ int main() {
     const double pages = kBytes / 256.0;
     const double programFloor = pages * static_cast<double>(chip.pageProgramNs) / 1e9;
     const double bitsFloor = 2.0 * kBytes * 8 / kSpiHz;  // written once, read once
-    const double simulated = TraceEnd(board);
+    const double simulated = TraceEnd(board.Host("/tmp"));
     std::printf("nor_spi_sectorunprotect, %s, 16 MiB Program + Verify at %.1f MHz: %s\n",
                 std::string(chip.name).c_str(), kSpiHz / 1e6,
                 ok ? "chip holds the image, Verify passed" : "FAILED");
