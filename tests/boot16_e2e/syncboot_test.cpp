@@ -176,15 +176,7 @@ TEST_P(Mcu16SyncBootFails, WithTheFailureLine) {
     job.param.AreaLength[0] = f.length;
     job.param.ConfigBlock[0] = 0xFE;
     const RunResult r = job.Run(f.op);
-    EXPECT_EQ(r.status, 1) << Text(r);
-    EXPECT_EQ(job.board.FailInfo(), f.failInfo) << Text(r);
-    const std::vector<std::string> texts = Texts(r);
-    if (f.text.empty()) {
-        EXPECT_TRUE(texts.empty()) << Text(r);
-    } else {
-        ASSERT_FALSE(texts.empty()) << Text(r);
-        EXPECT_EQ(texts.back(), f.text);
-    }
+    ExpectFailure(r, job.board, f.failInfo, f.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, Mcu16SyncBootFails,

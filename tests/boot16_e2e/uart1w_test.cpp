@@ -136,15 +136,7 @@ TEST_P(Mcu16Uart1wFails, WithTheFailureLine) {
     job.param.IdDevice = f.idDevice;
     if (f.oldContents) job.Flash(RandomBytes(kCode64k, 9), RandomBytes(kDataFlashSize, 10));
     const RunResult r = job.Run(f.op);
-    EXPECT_EQ(r.status, 1) << Text(r);
-    EXPECT_EQ(job.board.FailInfo(), f.failInfo) << Text(r);
-    const std::vector<std::string> texts = Texts(r);
-    if (f.text.empty()) {
-        EXPECT_TRUE(texts.empty() || texts.back().size() == 22) << Text(r);
-    } else {
-        ASSERT_FALSE(texts.empty()) << Text(r);
-        EXPECT_EQ(texts.back(), f.text);
-    }
+    ExpectFailure(r, job.board, f.failInfo, f.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{.name = "SignatureMismatch",
                 .op = "1",
                 .failInfo = "1:000010-007F-0000\n",
+                .text = "2020FFFF00FF1F0F010000",  // the signature's second half
                 .idDevice = 0x55},
         Failure{.name = "SilentChip",
                 .description = "target.fault = silent\n",

@@ -12,7 +12,7 @@
 
 #include "boot_rom.h"
 #include "sim.h"
-#include "single_wire.h"
+#include "single_wire_socket.h"
 
 namespace {
 
@@ -37,52 +37,31 @@ ramloader::Options OptionsFromBoard() {
     return o;
 }
 
-class RamLoaderSocket : public sim::Target, public sim::UartPeer, public sim::GpioDevice {
+class RamLoaderSocket : public sim::SingleWireSocket<ramloader::BootRom> {
   public:
     explicit RamLoaderSocket(const ramloader::Preset& preset)
-        : rom_(preset, sim::MapShared("ramloader.flash", preset.flashSize, 0xFF),
-               *reinterpret_cast<ramloader::Stats*>(
-                   sim::MapShared("ramloader.stats", sizeof(ramloader::Stats), 0).data()),
-               OptionsFromBoard()) {
-        sim::AttachGpio(this);
-        line_.Direction(sim::BoardOutput(sim::PG, 7) == 1, sim::NowNs());
+        : SingleWireSocket(
+              preset, sim::MapShared("ramloader.flash", preset.flashSize, 0xFF),
+              *reinterpret_cast<ramloader::Stats*>(
+                  sim::MapShared("ramloader.stats", sizeof(ramloader::Stats), 0).data()),
+              OptionsFromBoard()) {
         powered_ = sim::TargetPowered();
-    }
-    ~RamLoaderSocket() override { sim::DetachGpio(this); }
-
-    void OnPortChange(sim::Port port) override {
-        if (port == sim::PG) line_.Direction(sim::BoardOutput(sim::PG, 7) == 1, sim::NowNs());
-        Check();
-    }
-    void UartFromBoard(const sim::UartByte& byte, const sim::UartFormat& format) override {
-        Check();
-        if (running_) line_.FromBoard(byte, format);
-    }
-    bool UartToBoard(uint64_t nowNs, sim::UartByte& byte) override {
-        Check();
-        if (!running_) return false;
-        return line_.Pump(rom_, nowNs, sim::NowNs(), byte);
     }
 
   private:
-    void Check() {
+    void Check() override {
         const bool powered = sim::TargetPowered();
         if (!powered && powered_) {
-            rom_.PowerOff();
-            line_.Clear();
-            running_ = false;
+            rom().PowerOff();
+            Stop();
         } else if (powered && !powered_ && sim::BoardOutput(sim::PH, 6) == 0) {
-            rom_.PowerUp();
-            line_.Clear();
-            running_ = true;
+            rom().PowerUp();
+            Start();
         }
         powered_ = powered;
     }
 
-    ramloader::BootRom rom_;
-    sim::SingleWireLine line_;
     bool powered_ = false;
-    bool running_ = false;
 };
 
 SIM_REGISTER(sim::RegisterTarget("ramloader", [] {

@@ -10,7 +10,7 @@
 
 #include "boot_rom.h"
 #include "sim.h"
-#include "single_wire.h"
+#include "single_wire_socket.h"
 
 namespace {
 
@@ -39,56 +39,33 @@ T& Shared(const std::string& name) {
     return *reinterpret_cast<T*>(sim::MapShared(name, sizeof(T), 0).data());
 }
 
-class Uart1wSocket : public sim::Target, public sim::UartPeer, public sim::GpioDevice {
+class Uart1wSocket : public sim::SingleWireSocket<uart1w::BootRom> {
   public:
     explicit Uart1wSocket(const uart1w::Preset& preset)
-        : rom_(preset, sim::MapShared("uart1w.code", preset.codeSize, 0xFF),
-               sim::MapShared("uart1w.data", uart1w::kDataFlashSize, 0xFF),
-               Shared<uart1w::Nv>("uart1w.nv"), Shared<uart1w::Stats>("uart1w.stats"),
-               OptionsFromBoard()) {
-        sim::AttachGpio(this);
-        line_.Direction(DirectionHigh(), sim::NowNs());
+        : SingleWireSocket(preset, sim::MapShared("uart1w.code", preset.codeSize, 0xFF),
+                           sim::MapShared("uart1w.data", uart1w::kDataFlashSize, 0xFF),
+                           Shared<uart1w::Nv>("uart1w.nv"), Shared<uart1w::Stats>("uart1w.stats"),
+                           OptionsFromBoard()) {
         resetHigh_ = sim::TargetPowered() && ResetHigh();
-    }
-    ~Uart1wSocket() override { sim::DetachGpio(this); }
-
-    void OnPortChange(sim::Port port) override {
-        if (port == sim::PG) line_.Direction(DirectionHigh(), sim::NowNs());
-        Check();
-    }
-    void UartFromBoard(const sim::UartByte& byte, const sim::UartFormat& format) override {
-        Check();
-        if (running_) line_.FromBoard(byte, format);
-    }
-    bool UartToBoard(uint64_t nowNs, sim::UartByte& byte) override {
-        Check();
-        if (!running_) return false;
-        return line_.Pump(rom_, nowNs, sim::NowNs(), byte);
     }
 
   private:
-    static bool DirectionHigh() { return sim::BoardOutput(sim::PG, 7) == 1; }
     static bool ResetHigh() { return sim::BoardOutput(sim::PH, 6) == 1; }
     static bool EntryLineLow() { return sim::BoardOutput(sim::PH, 4) == 0; }
 
-    void Check() {
+    void Check() override {
         const bool high = sim::TargetPowered() && ResetHigh();
-        if (!high && running_) {
-            rom_.Stop();
-            line_.Clear();
-            running_ = false;
+        if (!high && Running()) {
+            rom().Stop();
+            Stop();
         } else if (high && !resetHigh_ && EntryLineLow()) {
-            rom_.Reset();
-            line_.Clear();
-            running_ = true;
+            rom().Reset();
+            Start();
         }
         resetHigh_ = high;
     }
 
-    uart1w::BootRom rom_;
-    sim::SingleWireLine line_;
     bool resetHigh_ = false;
-    bool running_ = false;
 };
 
 SIM_REGISTER(sim::RegisterTarget("uart1w",

@@ -1,6 +1,7 @@
 #include "boot16.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,4 +59,17 @@ std::vector<std::string> Texts(const RunResult& r) {
         if (rec.rfind("139/0/", 0) == 0) texts.push_back(rec.substr(6));
     }
     return texts;
+}
+
+void ExpectFailure(const RunResult& r, const Board& board, const std::string& failInfo,
+                   const std::string& text) {
+    EXPECT_EQ(r.status, 1) << Text(r);
+    EXPECT_EQ(board.FailInfo(), failInfo) << Text(r);
+    const std::vector<std::string> texts = Texts(r);
+    if (text.empty()) {
+        EXPECT_TRUE(texts.empty()) << Text(r);
+    } else {
+        ASSERT_FALSE(texts.empty()) << Text(r);
+        EXPECT_EQ(texts.back(), text);
+    }
 }

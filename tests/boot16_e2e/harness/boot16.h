@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "algo_run.h"
 
@@ -29,3 +30,8 @@ std::string Text(const RunResult& r);
 
 // The "139/0/<text>" records in order.
 std::vector<std::string> Texts(const RunResult& r);
+
+// A run that failed (status 1) with the FailInfo line, and text as the last text the PC saw
+// (no text at all when it is empty).
+void ExpectFailure(const RunResult& r, const Board& board, const std::string& failInfo,
+                   const std::string& text);
