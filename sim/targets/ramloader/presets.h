@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "preset_rows.h"
+
 namespace ramloader {
 
 constexpr uint32_t kBlockSize = 512;
@@ -52,6 +54,8 @@ constexpr std::array<Preset, 1> kPresets{{
 }};
 
 // The row of that name, or nullptr.
-const Preset* FindPreset(std::string_view name);
+inline const Preset* FindPreset(std::string_view name) {
+    return sim::FindRow(kPresets, name);
+}
 
 }  // namespace ramloader

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "preset_rows.h"
+
 namespace syncboot {
 
 constexpr uint32_t kPageSize = 256;
@@ -68,6 +70,8 @@ inline constexpr std::array<Preset, 2> kPresets{{
 }};
 
 // The row of that name, or nullptr.
-const Preset* FindPreset(std::string_view name);
+inline const Preset* FindPreset(std::string_view name) {
+    return sim::FindRow(kPresets, name);
+}
 
 }  // namespace syncboot

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "preset_rows.h"
+
 namespace uart1w {
 
 constexpr uint32_t kBlockSize = 1024;
@@ -64,6 +66,8 @@ constexpr std::array<Preset, 3> kPresets{{
 }};
 
 // The row of that name, or nullptr.
-const Preset* FindPreset(std::string_view name);
+inline const Preset* FindPreset(std::string_view name) {
+    return sim::FindRow(kPresets, name);
+}
 
 }  // namespace uart1w
