@@ -44,8 +44,8 @@ class SingleWireLine {
         UartFormat format;
         while (Heard(realNs, heard, format)) target.Receive(heard, format);
         while (const UartByte* next = target.Peek()) {
-            const uint64_t start = next->endNs - UartFrameNs(UartFormat{}, next->baud);
-            if (next->endNs > nowNs || start > realNs) return false;
+            if (next->endNs > nowNs) return false;
+            if (next->endNs - UartFrameNs(UartFormat{}, next->baud) > realNs) return false;
             target.Next(nowNs, out);
             if (ReachesBoard(out, realNs)) return true;
         }

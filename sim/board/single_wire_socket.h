@@ -1,7 +1,8 @@
 // A target in the socket that talks through the board's single-wire adapter: the UART1 peer and
 // GPIO plumbing of a boot ROM on that line. The ROM (Receive, Next, Peek) lives here; the
-// model's socket says when it runs by calling Start and Stop from its Check, which runs before
-// every exchange.
+// model's socket says when it runs by calling Start and Stop from its Check, which runs at every
+// change of the board's lines (the supply, the reset and the strap lines are all GPIO lines this
+// process drives, so nothing else can start or stop the chip).
 #pragma once
 
 #include <utility>
@@ -27,11 +28,9 @@ class SingleWireSocket : public Target, public UartPeer, public GpioDevice {
         Check();
     }
     void UartFromBoard(const UartByte& byte, const UartFormat& format) override {
-        Check();
         if (running_) line_.FromBoard(byte, format);
     }
     bool UartToBoard(uint64_t nowNs, UartByte& byte) override {
-        Check();
         return running_ && line_.Pump(rom_, nowNs, NowNs(), byte);
     }
 

@@ -38,14 +38,16 @@ struct LoaderJob {
     Bytes image = RandomBytes(kFlashSize, 11);
 };
 
-TEST(Mcu16UartBootLoader, ReadIdSynchronisesAndHandsOverToTheLoader) {
+// BlankCheck, then ReadId on the connection it left: one synchronisation, one download.
+TEST(Mcu16UartBootLoader, BlankCheckThenReadIdShareOneDownload) {
     LoaderJob job;
-    const RunResult r = job.Run("1");
+    const RunResult r = job.Run("0", "21");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     const ramloader::Stats s = job.Stats();
     EXPECT_EQ(s.syncs, 1u);
     EXPECT_EQ(s.downloads, 1u);
     EXPECT_EQ(s.handOvers, 1u);
+    EXPECT_EQ(s.blankChecks, 1u);
     EXPECT_NE(r.out.find("OK,read Id \n"), std::string::npos);
 }
 
@@ -66,15 +68,13 @@ TEST(Mcu16UartBootLoader, EraseThenProgramDownloadsTwiceAndProgramsEveryBlock) {
     EXPECT_EQ(IntMaskBits(job.board), 0u);
 }
 
-TEST(Mcu16UartBootLoader, ProgramVerifyAndBlankCheckInOneConnection) {
+TEST(Mcu16UartBootLoader, VerifyReadsEveryBlockOfAProgrammedChip) {
     LoaderJob job;
-    const RunResult r = job.Run("0", "234");
+    job.SetFlash(job.image);
+    const RunResult r = job.Run("4");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
-    EXPECT_EQ(job.Flash(), job.image);
-    const ramloader::Stats s = job.Stats();
-    EXPECT_EQ(s.downloads, 1u);
-    EXPECT_EQ(s.blankChecks, 1u);
-    EXPECT_EQ(s.blocksRead, 128u);
+    EXPECT_EQ(job.Stats().blocksRead, 128u);
+    EXPECT_TRUE(r.Has("145/100/")) << Text(r);
 }
 
 // The first block again with 0x01 at 0xFF0001 (the model takes it only with its CRC right); the

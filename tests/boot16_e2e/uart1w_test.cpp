@@ -10,14 +10,18 @@ Uart1wJob Job(const std::string& description = "") {
     return Uart1wJob(UART1W_PROGRAM, description);
 }
 
-TEST(Mcu16Uart1w, ProgramThenVerifyCodeAndDataFlash) {
+// BlankCheck, Program and Verify of code and data flash in one AUTO run. BlankCheck checks the
+// ParamBlock's range and leaves it alone: the Program and Verify after it still cover 64 KiB.
+TEST(Mcu16Uart1w, BlankCheckProgramAndVerifyCoverTheParamBlockRange) {
     Uart1wJob job = Job();
-    const RunResult r = job.Run("0", "34");
+    const RunResult r = job.Run("0", "234");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Code(), job.CodeImage());
     EXPECT_EQ(job.Data(), job.DataImage());
     const uart1w::Stats s = job.Stats();
-    EXPECT_EQ(s.entries, 2u) << "Program and Verify each connect";
+    EXPECT_EQ(s.blankStart, 0u);
+    EXPECT_EQ(s.blankEnd, kCode64k - 1);
+    EXPECT_EQ(s.entries, 3u) << "each handler connects";
     EXPECT_EQ(s.programFrames, (kCode64k + kDataFlashSize) / 256);
     EXPECT_EQ(s.verifyFrames, (kCode64k + kDataFlashSize) / 256);
     EXPECT_TRUE(r.Has("145/100/")) << Text(r);
@@ -75,9 +79,9 @@ TEST(Mcu16Uart1w, SecurityFlagsForbidEraseAfterTheReset) {
 }
 
 // Security once connected by ReadId does not connect again; Security after a handler that
-// switched the chip off does.
+// switched the chip off (Erase) does.
 TEST(Mcu16Uart1w, SecurityConnectsOnlyWhenTheChipIsNotConnected) {
-    for (const char* seq : {"16", "346"}) {
+    for (const char* seq : {"16", "56"}) {
         SCOPED_TRACE(seq);
         Uart1wJob job = Job();
         job.param.ConfigBlock[0] = 0xFF;
@@ -85,20 +89,8 @@ TEST(Mcu16Uart1w, SecurityConnectsOnlyWhenTheChipIsNotConnected) {
         ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
         EXPECT_EQ(job.Stats().securitySets, 1u);
         EXPECT_EQ(job.Stats().lastFlags, 0xFFu);
-        EXPECT_EQ(job.Stats().entries, std::string(seq) == "16" ? 1u : 3u);
+        EXPECT_EQ(job.Stats().entries, std::string(seq) == "16" ? 1u : 2u);
     }
-}
-
-// BlankCheck checks the ParamBlock's range and leaves it alone: the Program and Verify after it
-// still cover all 64 KiB.
-TEST(Mcu16Uart1w, BlankCheckKeepsTheParamBlockRangeForLaterHandlers) {
-    Uart1wJob job = Job();
-    const RunResult r = job.Run("0", "234");
-    ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
-    EXPECT_EQ(job.Stats().blankStart, 0u);
-    EXPECT_EQ(job.Stats().blankEnd, kCode64k - 1);
-    EXPECT_EQ(job.Code(), job.CodeImage());
-    EXPECT_EQ(job.Stats().verifyFrames, (kCode64k + kDataFlashSize) / 256);
 }
 
 // More than 255 blocks: every one of them is erased.
