@@ -53,7 +53,7 @@ TEST(Mcu16UartBootLoader, BlankCheckThenReadIdShareOneDownload) {
 
 // Erase powers the chip off, which clears the loader: Program downloads it again. Program
 // covers the whole flash whatever the ParamBlock's area says (here 512 bytes).
-TEST(Mcu16UartBootLoader, EraseThenProgramDownloadsTwiceAndProgramsEveryBlock) {
+TEST(Mcu16UartBootLoader, EraseThenProgramDownloadsTwiceAllBlocks) {
     LoaderJob job;
     job.SetFlash(RandomBytes(kFlashSize, 12));
     const RunResult r = job.Run("0", "53");
@@ -79,7 +79,7 @@ TEST(Mcu16UartBootLoader, VerifyReadsEveryBlockOfAProgrammedChip) {
 
 // The first block again with 0x01 at 0xFF0001 (the model takes it only with its CRC right); the
 // chip protects its flash from reads once it has been reset.
-TEST(Mcu16UartBootLoader, SecuritySetsTheSecurityByteWhichProtectsAfterTheReset) {
+TEST(Mcu16UartBootLoader, SecurityByteProtectsAfterTheReset) {
     LoaderJob job;
     const RunResult r = job.Run("6");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();

@@ -29,7 +29,7 @@ UartByte ByteEnding(uint8_t value, uint64_t endNs) {
     return {value, endNs, kBaud};
 }
 
-TEST(SingleWireLine, BoardBytesCrossOnlyWhileTheDirectionStaysHigh) {
+TEST(SingleWireLine, BoardBytesCrossOnlyWhileItStaysHigh) {
     SingleWireLine line;
     line.Direction(true, 1000);
     line.FromBoard(ByteEnding(0x3A, 1000 + kFrame), {});
@@ -43,7 +43,7 @@ TEST(SingleWireLine, BoardBytesCrossOnlyWhileTheDirectionStaysHigh) {
     EXPECT_FALSE(line.Heard(1000 + 3 * kFrame, b, f)) << "the cut byte is lost";
 }
 
-TEST(SingleWireLine, TargetBytesReachTheBoardOnlyWhileTheDirectionStaysLow) {
+TEST(SingleWireLine, TargetBytesReachTheBoardOnlyWhileItStaysLow) {
     SingleWireLine line;
     line.Direction(true, 0);
     line.Direction(false, 5000);
