@@ -34,8 +34,9 @@ double BoardRate(int baud) {
     return 50e6 / ((3125000 / baud) * 16.0);
 }
 
-bool Report(const char* name, const RunResult& r, const Board& board, double wall, double floor) {
-    const double simulated = TraceEnd(board.Host("/tmp"));
+bool Report(const char* name, const ProgramResult& r, const TestBoard& board, double wall,
+            double floor) {
+    const double simulated = TraceEnd(board.TraceOf(r.pid));
     const bool ok = r.status == 5;
     std::printf("%-22s %s\n", name, ok ? "passed" : ("FAILED " + board.FailInfo()).c_str());
     std::printf("  wall time          %8.2f s\n", wall);
@@ -46,7 +47,7 @@ bool Report(const char* name, const RunResult& r, const Board& board, double wal
 }
 
 template <typename F>
-double Timed(F run, RunResult& r) {
+double Timed(F run, ProgramResult& r) {
     const auto t0 = std::chrono::steady_clock::now();
     r = run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -56,16 +57,14 @@ double Timed(F run, RunResult& r) {
 // STX LEN 256 bytes SUM ETB/ETX, a status frame STX LEN ST1 [ST2] SUM ETX.
 bool Uart1w() {
     const uart1w::Preset& chip = *uart1w::FindPreset("code64k");
-    Board board(
-        "target = uart1w\ntarget.preset = code64k\ntrace.file = /tmp/t.vcd\n"
-        "trace.lines = GPH6\n");
+    TestBoard board({.target = "uart1w", .preset = "code64k", .trace = {"GPH6"}});
     ParamBlock p = MakeParam("ReadId,BlankCheck,Program,Verify,Erase,Security", "34", 0, 0);
     p.ParamBytes[1] = 0xFF, p.ParamBytes[2] = 0xFF;
     board.WriteParam(p);
     Bytes image = RandomBytes(0xF2000, 3);
-    RunResult r;
+    ProgramResult r;
     const double wall =
-        Timed([&] { return RunAlgo(board, UART1W_PROGRAM, "0", ImageData(image)); }, r);
+        Timed([&] { return RunOn(board, UART1W_PROGRAM, "0", ImageData(image)); }, r);
 
     const int frames = (0x10000 + 0x1000) / 256;
     const int connect = 1 + 7 + 7 + 5 + 5;                          // entry, rate set, reset
@@ -87,14 +86,14 @@ bool Uart1w() {
 
 bool Loader() {
     const ramloader::Preset& chip = ramloader::kPresets[0];
-    Board board("target = ramloader\ntrace.file = /tmp/t.vcd\ntrace.lines = GPG7\n");
+    TestBoard board({.target = "ramloader", .trace = {"GPG7"}});
     ParamBlock p = MakeParam("ReadId,BlankCheck,Program,Verify,Erase,Security", "", 0, 0);
     p.IdMaker = 0x11;
     board.WriteParam(p);
     const Bytes image = RandomBytes(chip.flashSize, 4);
-    RunResult r;
+    ProgramResult r;
     const double wall =
-        Timed([&] { return RunAlgo(board, LOADER_PROGRAM, "3", ImageData(image, 0xFF0000)); }, r);
+        Timed([&] { return RunOn(board, LOADER_PROGRAM, "3", ImageData(image, 0xFF0000)); }, r);
 
     const int slowBytes = 2 + 5 + chip.loaderSize + 1 + 1 + 2 + 5 + 1;  // sync, download, hand-over
     const int blocks = chip.flashSize / 512;
@@ -110,14 +109,14 @@ bool Loader() {
 // One clock pulse is two pin writes (ClrPin and SetPin, each a read and a write of GPGDAT).
 bool SyncBoot() {
     const syncboot::Preset& chip = *syncboot::FindPreset("flash1m");
-    Board board("target = syncboot\ntrace.file = /tmp/t.vcd\ntrace.lines = GPG6\n");
+    TestBoard board({.target = "syncboot", .trace = {"GPG6"}});
     ParamBlock p = MakeParam("ReadID,Program,Read,Verify,Erase,BlankCheck", "", 0, 0x100000);
     p.ParamWords[2] = 0x14;
     board.WriteParam(p);
     Bytes image = RandomBytes(0x100000, 5);
-    RunResult r;
+    ProgramResult r;
     const double wall =
-        Timed([&] { return RunAlgo(board, SYNCBOOT_PROGRAM, "2", ImageData(image)); }, r);
+        Timed([&] { return RunOn(board, SYNCBOOT_PROGRAM, "2", ImageData(image)); }, r);
 
     const int pages = (0x100000 - 0xE000) / 256;
     const double bytes = 5 + 7 + 3 + pages * (3 + 256 + 3.0);  // ID check, pages, a status each

@@ -14,7 +14,7 @@ Uart1wJob Job(const std::string& description = "") {
 
 TEST(Mcu16Uart1wCodeOnly, ProgramsAndVerifiesTheCodeFlashAtTheFastRate) {
     Uart1wJob job = Job();
-    const RunResult r = job.Run("0", "34");
+    const ProgramResult r = job.Run("0", "34");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Code(), job.CodeImage());
     EXPECT_EQ(job.Data(), Bytes(kDataFlashSize, 0xFF)) << "the data flash is left alone";
@@ -31,7 +31,7 @@ TEST(Mcu16Uart1wCodeOnly, ProgramsAndVerifiesTheCodeFlashAtTheFastRate) {
 TEST(Mcu16Uart1wCodeOnly, EraseStillErasesTheFourDataBlocks) {
     Uart1wJob job = Job();
     job.Flash(RandomBytes(kCode64k, 3), RandomBytes(kDataFlashSize, 4));
-    const RunResult r = job.Run("5");
+    const ProgramResult r = job.Run("5");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Code(), Bytes(kCode64k, 0xFF));
     EXPECT_EQ(job.Data(), Bytes(kDataFlashSize, 0xFF));
@@ -40,7 +40,7 @@ TEST(Mcu16Uart1wCodeOnly, EraseStillErasesTheFourDataBlocks) {
 
 TEST(Mcu16Uart1wCodeOnly, TheSuppliesStayOn) {
     Uart1wJob job = Job();
-    const RunResult r = job.Run("2", "", true);
+    const ProgramResult r = job.Run("2", "", true);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     pcpeer::Peer pc(job.board.Root());
     for (int channel = 0; channel < 3; ++channel) EXPECT_TRUE(pc.Supply(channel).on) << channel;
@@ -54,14 +54,14 @@ TEST(Mcu16Uart1wCodeOnly, EveryHandlerButBlankCheckChecksTheSignatureFirst) {
         SCOPED_TRACE(op);
         Uart1wJob job = Job();
         job.param.IdDevice = 0x55;
-        const RunResult r = job.Run(op);
+        const ProgramResult r = job.Run(op);
         EXPECT_EQ(r.status, 1) << Text(r);
         EXPECT_EQ(job.board.FailInfo(), std::string(op) + ":000010-007F-0000\n");
         EXPECT_EQ(job.Stats().blockErases + job.Stats().programFrames, 0u);
     }
     Uart1wJob job = Job();
     job.param.IdDevice = 0x55;
-    const RunResult r = job.Run("2");
+    const ProgramResult r = job.Run("2");
     EXPECT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Stats().signatures, 0u);
 }
@@ -73,7 +73,7 @@ TEST(Mcu16Uart1wCodeOnly, FrameErrorsInSt2FailTheOperation) {
         SCOPED_TRACE(op);
         Uart1wJob job = Job();
         job.Flash(RandomBytes(kCode64k, 7), Bytes(kDataFlashSize, 0xFF));
-        const RunResult r = job.Run(op);
+        const ProgramResult r = job.Run(op);
         EXPECT_EQ(r.status, 1) << Text(r);
         EXPECT_EQ(job.board.FailInfo(), std::string(op) + ":000000-0000-0000\n");
         ASSERT_FALSE(Texts(r).empty());
@@ -93,7 +93,7 @@ TEST(Mcu16Uart1wCodeOnly, TheRateToleranceOfTheLink) {
         SCOPED_TRACE(c.chipRate);
         Uart1wJob job =
             Job("target.rates = 115200, " + std::to_string(c.chipRate) + ", 500000, 1000000\n");
-        const RunResult r = job.Run("1");
+        const ProgramResult r = job.Run("1");
         EXPECT_EQ(r.status, c.status) << Text(r);
         EXPECT_EQ(job.Stats().resets, 1u) << "the chip heard the reset frame";
         if (c.status != 5) {

@@ -15,15 +15,15 @@ constexpr uint32_t kFlash = 0xFF0000, kFlashSize = 0x10000;
 
 struct LoaderJob {
     explicit LoaderJob(const std::string& description = "")
-        : board("target = ramloader\n" + description) {
+        : board({.target = "ramloader", .description = description}) {
         param = MakeParam("ReadId,BlankCheck,Program,Verify,Erase,Security", "", 0, 0x200);
         param.IdMaker = 0x11;
     }
-    RunResult Run(const std::string& op, const char* autoSeq = "") {
+    ProgramResult Run(const std::string& op, const char* autoSeq = "") {
         std::memset(param.AutoSeq, 0, sizeof param.AutoSeq);
         std::memcpy(param.AutoSeq, autoSeq, std::min(std::strlen(autoSeq), sizeof param.AutoSeq));
         board.WriteParam(param);
-        const RunResult r = RunAlgo(board, LOADER_PROGRAM, op, ImageData(image, kFlash));
+        const ProgramResult r = RunOn(board, LOADER_PROGRAM, op, ImageData(image, kFlash));
         JobReset(board);
         return r;
     }
@@ -33,7 +33,7 @@ struct LoaderJob {
         return ModelStats<ramloader::Stats>(board, "ramloader.stats");
     }
 
-    Board board;
+    TestBoard board;
     ParamBlock param;
     Bytes image = RandomBytes(kFlashSize, 11);
 };
@@ -41,7 +41,7 @@ struct LoaderJob {
 // BlankCheck, then ReadId on the connection it left: one synchronisation, one download.
 TEST(Mcu16UartBootLoader, BlankCheckThenReadIdShareOneDownload) {
     LoaderJob job;
-    const RunResult r = job.Run("0", "21");
+    const ProgramResult r = job.Run("0", "21");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     const ramloader::Stats s = job.Stats();
     EXPECT_EQ(s.syncs, 1u);
@@ -56,7 +56,7 @@ TEST(Mcu16UartBootLoader, BlankCheckThenReadIdShareOneDownload) {
 TEST(Mcu16UartBootLoader, EraseThenProgramDownloadsTwiceAllBlocks) {
     LoaderJob job;
     job.SetFlash(RandomBytes(kFlashSize, 12));
-    const RunResult r = job.Run("0", "53");
+    const ProgramResult r = job.Run("0", "53");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Flash(), job.image);
     const ramloader::Stats s = job.Stats();
@@ -71,7 +71,7 @@ TEST(Mcu16UartBootLoader, EraseThenProgramDownloadsTwiceAllBlocks) {
 TEST(Mcu16UartBootLoader, VerifyReadsEveryBlockOfAProgrammedChip) {
     LoaderJob job;
     job.SetFlash(job.image);
-    const RunResult r = job.Run("4");
+    const ProgramResult r = job.Run("4");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Stats().blocksRead, 128u);
     EXPECT_TRUE(r.Has("145/100/")) << Text(r);
@@ -81,7 +81,7 @@ TEST(Mcu16UartBootLoader, VerifyReadsEveryBlockOfAProgrammedChip) {
 // chip protects its flash from reads once it has been reset.
 TEST(Mcu16UartBootLoader, SecurityByteProtectsAfterTheReset) {
     LoaderJob job;
-    const RunResult r = job.Run("6");
+    const ProgramResult r = job.Run("6");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     Bytes expected(kFlashSize, 0xFF);
     std::copy(job.image.begin(), job.image.begin() + 512, expected.begin());
@@ -89,7 +89,7 @@ TEST(Mcu16UartBootLoader, SecurityByteProtectsAfterTheReset) {
     EXPECT_EQ(job.Flash(), expected);
     EXPECT_EQ(job.Stats().crcRefusals, 0u);
 
-    const RunResult verify = job.Run("4");
+    const ProgramResult verify = job.Run("4");
     EXPECT_EQ(verify.status, 1) << Text(verify);
     EXPECT_EQ(job.board.FailInfo(), "4:000050-0000-0000\n") << "'P': protected";
 }
@@ -103,10 +103,6 @@ struct Failure {
     int32_t idMaker = 0x11;
 };
 
-void PrintTo(const Failure& f, std::ostream* os) {
-    *os << f.name;
-}
-
 class Mcu16UartBootLoaderFails : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(Mcu16UartBootLoaderFails, WithTheFailureLine) {
@@ -116,7 +112,7 @@ TEST_P(Mcu16UartBootLoaderFails, WithTheFailureLine) {
     Bytes held = job.image;
     held[0x1234] ^= 0x5A;
     job.SetFlash(held);
-    const RunResult r = job.Run(f.op);
+    const ProgramResult r = job.Run(f.op);
     ExpectFailure(r, job.board, f.failInfo, f.text);
 }
 
@@ -154,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Chips, Mcu16UartBootLoaderFails,
                                            Failure{.name = "NotBlank",
                                                    .op = "2",
                                                    .failInfo = "2:000042-0000-0000\n",
-                                                   .text = "Synchronous Failed !"}));
+                                                   .text = "Synchronous Failed !"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The expected byte, then the byte read.
 TEST(Mcu16UartBootLoader, VerifyMismatchNamesExpectedAndReadBytes) {
@@ -162,7 +159,7 @@ TEST(Mcu16UartBootLoader, VerifyMismatchNamesExpectedAndReadBytes) {
     Bytes held = job.image;
     held[0x1234] ^= 0x5A;
     job.SetFlash(held);
-    const RunResult r = job.Run("4");
+    const ProgramResult r = job.Run("4");
     EXPECT_EQ(r.status, 1) << Text(r);
     char line[32];
     std::snprintf(line, sizeof line, "4:%06X-%04X-0000\n", job.image[0x1234], held[0x1234]);

@@ -18,7 +18,7 @@ constexpr std::array<uint32_t, 7> kIdAt{0xFFFDF, 0xFFFE3, 0xFFFEB, 0xFFFEF,
 
 struct SyncJob {
     explicit SyncJob(const std::string& description = "")
-        : board("target = syncboot\n" + description) {
+        : board({.target = "syncboot", .description = description}) {
         param = MakeParam("ReadID,Program,Read,Verify,Erase,BlankCheck", "", 0, 0x22000);
         param.ParamWords[2] = 0x20;  // range 2 from 0x20000
         param.ParamWords[0] = 0;
@@ -31,11 +31,11 @@ struct SyncJob {
     void SetImageId(const std::array<uint8_t, 7>& id) {
         for (size_t i = 0; i < id.size(); ++i) image[kIdAt[i]] = id[i];
     }
-    RunResult Run(const std::string& op, const char* autoSeq = "") {
+    ProgramResult Run(const std::string& op, const char* autoSeq = "") {
         std::memset(param.AutoSeq, 0, sizeof param.AutoSeq);
         std::memcpy(param.AutoSeq, autoSeq, std::min(std::strlen(autoSeq), sizeof param.AutoSeq));
         board.WriteParam(param);
-        const RunResult r = RunAlgo(board, SYNCBOOT_PROGRAM, op, ImageData(image));
+        const ProgramResult r = RunOn(board, SYNCBOOT_PROGRAM, op, ImageData(image));
         JobReset(board);
         return r;
     }
@@ -56,14 +56,14 @@ struct SyncJob {
     }
     syncboot::Stats Stats() const { return ModelStats<syncboot::Stats>(board, "syncboot.stats"); }
 
-    Board board;
+    TestBoard board;
     ParamBlock param;
     Bytes image = Bytes(kFlashEnd, 0xFF);
 };
 
 TEST(Mcu16SyncBoot, ProgramVerifyReadAndBlankCheckOverBothRanges) {
     SyncJob job;
-    RunResult r = job.Run("6");
+    ProgramResult r = job.Run("6");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     r = job.Run("0", "24");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -106,7 +106,7 @@ TEST(Mcu16SyncBoot, LockBitsThroughTheConfigBlock) {
     EXPECT_EQ(job.board.Read("/.board/syncboot.locks")[1], 0xFF);
 
     std::fill(std::begin(job.param.ConfigBlock), std::end(job.param.ConfigBlock), 0x55);
-    RunResult r = job.Run("3");
+    ProgramResult r = job.Run("3");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     ASSERT_FALSE(r.blocks.empty());
     const Bytes& config = r.blocks.back();
@@ -125,7 +125,7 @@ TEST(Mcu16SyncBoot, BlockCountZeroTouchesNoBlock) {
     SyncJob job;
     std::fill(std::begin(job.param.ConfigBlock), std::end(job.param.ConfigBlock), 0xFE);
     ASSERT_EQ(job.Run("0", "52").status, 5) << job.board.FailInfo();
-    const RunResult r = job.Run("3");
+    const ProgramResult r = job.Run("3");
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
     EXPECT_EQ(job.Stats().erases, 0u);
     EXPECT_EQ(job.Stats().lockPrograms, 0u);
@@ -139,7 +139,7 @@ TEST(Mcu16SyncBoot, WrongImageIdFailsEveryOperation) {
         SCOPED_TRACE(op);
         SyncJob job;
         job.ChipWithId({9, 9, 9, 9, 9, 9, 9});
-        const RunResult r = job.Run(op);
+        const ProgramResult r = job.Run(op);
         EXPECT_EQ(r.status, 1) << Text(r);
         EXPECT_EQ(job.board.FailInfo(), std::string(op) + ":000000-0000-0000\n");
         EXPECT_EQ(Texts(r), (std::vector<std::string>{"ID Code Error!", "              "}));
@@ -162,10 +162,6 @@ struct Failure {
     int64_t length = 0x22000;
 };
 
-void PrintTo(const Failure& f, std::ostream* os) {
-    *os << f.name;
-}
-
 class Mcu16SyncBootFails : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(Mcu16SyncBootFails, WithTheFailureLine) {
@@ -175,7 +171,7 @@ TEST_P(Mcu16SyncBootFails, WithTheFailureLine) {
     job.param.ParamWords[2] = f.word2;
     job.param.AreaLength[0] = f.length;
     job.param.ConfigBlock[0] = 0xFE;
-    const RunResult r = job.Run(f.op);
+    const ProgramResult r = job.Run(f.op);
     ExpectFailure(r, job.board, f.failInfo, f.text);
 }
 
@@ -220,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Chips, Mcu16SyncBootFails,
                                                    .op = "4",
                                                    .failInfo = "4:020100-0020-0200\n",
                                                    .text = "Range 2 error!",
-                                                   .length = 0x20100}));
+                                                   .length = 0x20100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Mcu16SyncBoot, RefusedParametersTouchNoChip) {
     SyncJob job;

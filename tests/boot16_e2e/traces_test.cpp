@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr int kDownsample = 500;  // 2 MHz samples: 17 a bit at 115200, 4 at 250000
 
-std::string TraceOf(const Board& board) {
-    for (const auto& e : fs::directory_iterator(board.Host("/tmp"))) {
-        if (e.path().extension() == ".vcd") return e.path();
-    }
-    return "";
-}
-
 uint64_t Sample(double seconds) {
     return static_cast<uint64_t>(seconds * 1e9 / kDownsample);
 }
@@ -89,9 +82,7 @@ const Bytes kDataProgram{0x01, 0x07, 0x40, 0x00, 0x10, 0x0F, 0xFF, 0x1F, 0x0F, 0
 // ReadId, then Program of 1 KiB of code (ParamBytes 00 03 FF) and the data flash: the frames
 // as sent, four code frames with the last ending in ETX, and the chip's status frames.
 TEST(Boot16Traces, Uart1wFramesDecodeWithSigrok) {
-    Board board(
-        "target = uart1w\ntarget.preset = code32k\ntrace.file = /tmp/lines.vcd\n"
-        "trace.lines = TXD1, RXD1\n");
+    TestBoard board({.target = "uart1w", .preset = "code32k", .trace = {"TXD1", "RXD1"}});
     ParamBlock p = Param("13");
     p.ParamBytes[0] = 0x00, p.ParamBytes[1] = 0x03, p.ParamBytes[2] = 0xFF;
     board.WriteParam(p);
@@ -99,10 +90,10 @@ TEST(Boot16Traces, Uart1wFramesDecodeWithSigrok) {
     const Bytes code = RandomBytes(0x400, 31), data = RandomBytes(0x1000, 32);
     std::copy(code.begin(), code.end(), image.begin());
     std::copy(data.begin(), data.end(), image.begin() + 0xF1000);
-    const RunResult r = RunAlgo(board, UART1W_PROGRAM, "0", ImageData(image));
+    const ProgramResult r = RunOn(board, UART1W_PROGRAM, "0", ImageData(image));
     ASSERT_EQ(r.status, 5) << Text(r) << board.FailInfo();
-    const std::string vcd = TraceOf(board);
-    ASSERT_FALSE(vcd.empty());
+    const std::string vcd = board.TraceOf(r.pid);
+    ASSERT_TRUE(fs::exists(vcd)) << vcd;
 
     Bytes expected;
     for (const Bytes& f : {kEntry, kRate115200, kReset, kSignature, kEntry, kRate115200, kReset}) {
@@ -135,14 +126,12 @@ TEST(Boot16Traces, Uart1wFramesDecodeWithSigrok) {
 // At 115200 the entry byte, the rate set with speed byte 0x01 and the chip's answer; after it
 // the board sends at 240385 (UBRDIV 12) and the chip answers at 250000.
 TEST(Boot16Traces, CodeOnlySwitchesTheRateAfterTheRateSet) {
-    Board board(
-        "target = uart1w\ntarget.preset = code32k\ntrace.file = /tmp/lines.vcd\n"
-        "trace.lines = TXD1, RXD1\n");
+    TestBoard board({.target = "uart1w", .preset = "code32k", .trace = {"TXD1", "RXD1"}});
     board.WriteParam(Param(""));
-    const RunResult r = RunAlgo(board, CODEONLY_PROGRAM, "1", ImageData({}));
+    const ProgramResult r = RunOn(board, CODEONLY_PROGRAM, "1", ImageData({}));
     ASSERT_EQ(r.status, 5) << Text(r) << board.FailInfo();
-    const std::string vcd = TraceOf(board);
-    ASSERT_FALSE(vcd.empty());
+    const std::string vcd = board.TraceOf(r.pid);
+    ASSERT_TRUE(fs::exists(vcd)) << vcd;
 
     const std::vector<UartFrame> slowTx = UartFrames(vcd, "TXD1", 115200, kDownsample);
     Bytes slow{0x3A};
@@ -179,15 +168,15 @@ std::string Hex(const Bytes& bytes) {
 // hand-over; at 38400 the ready check and one program-block command whose data carry 0x01 at
 // offset 1 and whose CRC is the data's CRC-16/XMODEM.
 TEST(Boot16Traces, LoaderDownloadAndSecurityBlockDecodeWithSigrok) {
-    Board board("target = ramloader\ntrace.file = /tmp/lines.vcd\ntrace.lines = TXD1, RXD1\n");
+    TestBoard board({.target = "ramloader", .trace = {"TXD1", "RXD1"}});
     ParamBlock p = Param("");
     p.IdMaker = 0x11;
     board.WriteParam(p);
     const Bytes image = RandomBytes(512, 41);
-    const RunResult r = RunAlgo(board, LOADER_PROGRAM, "6", ImageData(image, 0xFF0000));
+    const ProgramResult r = RunOn(board, LOADER_PROGRAM, "6", ImageData(image, 0xFF0000));
     ASSERT_EQ(r.status, 5) << Text(r) << board.FailInfo();
-    const std::string vcd = TraceOf(board);
-    ASSERT_FALSE(vcd.empty());
+    const std::string vcd = board.TraceOf(r.pid);
+    ASSERT_TRUE(fs::exists(vcd)) << vcd;
 
     // The ROM's answers at 4800: the synchronisation, the download's, the loader's two.
     const std::vector<UartFrame> romRx = UartFrames(vcd, "RXD1", 4800, kDownsample);
@@ -242,19 +231,17 @@ Bytes SpiBytes(const std::string& vcd, const std::string& which) {
 // first, BUSY (line 2) as the chip select: the ID check with the image's seven ID bytes, then
 // the status read answered with SRD ready and SRD1 "ID verified".
 TEST(Boot16Traces, SyncBootBytesDecodeWithSigrokSpi) {
-    Board board(
-        "target = syncboot\ntrace.file = /tmp/lines.vcd\ntrace.lines = GPG5, GPH4, GPH5, "
-        "GPH6\n");
+    TestBoard board({.target = "syncboot", .trace = {"GPG5", "GPH4", "GPH5", "GPH6"}});
     ParamBlock p = MakeParam("ReadID,Program,Read,Verify,Erase,BlankCheck", "", 0, 0x14000);
     p.ParamWords[2] = 0x14;
     board.WriteParam(p);
     Bytes image(0x100000, 0xFF);
     const uint32_t idAt[] = {0xFFFDF, 0xFFFE3, 0xFFFEB, 0xFFFEF, 0xFFFF3, 0xFFFF7, 0xFFFFB};
     for (int i = 0; i < 7; ++i) image[idAt[i]] = static_cast<uint8_t>(0xA1 + i);
-    const RunResult r = RunAlgo(board, SYNCBOOT_PROGRAM, "1", ImageData(image));
+    const ProgramResult r = RunOn(board, SYNCBOOT_PROGRAM, "1", ImageData(image));
     ASSERT_EQ(r.status, 5) << Text(r) << board.FailInfo();
-    const std::string vcd = TraceOf(board);
-    ASSERT_FALSE(vcd.empty());
+    const std::string vcd = board.TraceOf(r.pid);
+    ASSERT_TRUE(fs::exists(vcd)) << vcd;
 
     const Bytes out = SpiBytes(vcd, "mosi-data");
     ASSERT_EQ(out.size(), 5u + 7 + 1 + 2);

@@ -17,7 +17,7 @@ constexpr const char* kUart1wOps = "ReadId,BlankCheck,Program,Verify,Erase,Secur
 
 struct Uart1wJob {
     Uart1wJob(const char* program, const std::string& description = "")
-        : board("target = uart1w\n" + description), program(program) {
+        : board({.target = "uart1w", .description = description}), program(program) {
         param = MakeParam(kUart1wOps, "", 0, kCode64k);
         param.IdMaker = 0x10;
         param.IdDevice = 0x7F;
@@ -33,11 +33,11 @@ struct Uart1wJob {
         param.ParamBytes[2] = static_cast<uint8_t>(end);
     }
     // One run (op "0" runs autoSeq), then the control program's board reset unless kept.
-    RunResult Run(const std::string& op, const char* autoSeq = "", bool keepBoard = false) {
+    ProgramResult Run(const std::string& op, const char* autoSeq = "", bool keepBoard = false) {
         std::memset(param.AutoSeq, 0, sizeof param.AutoSeq);
         std::memcpy(param.AutoSeq, autoSeq, std::min(std::strlen(autoSeq), sizeof param.AutoSeq));
         board.WriteParam(param);
-        const RunResult r = RunAlgo(board, program, op, ImageData(image));
+        const ProgramResult r = RunOn(board, program, op, ImageData(image));
         if (!keepBoard) JobReset(board);
         return r;
     }
@@ -57,7 +57,7 @@ struct Uart1wJob {
     uart1w::Stats Stats() const { return ModelStats<uart1w::Stats>(board, "uart1w.stats"); }
     uart1w::Nv Nv() const { return ModelStats<uart1w::Nv>(board, "uart1w.nv"); }
 
-    Board board;
+    TestBoard board;
     const char* program;
     ParamBlock param;
     Bytes image = Bytes(kDataFlash + kDataFlashSize, 0xFF);

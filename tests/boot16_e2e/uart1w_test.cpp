@@ -14,7 +14,7 @@ Uart1wJob Job(const std::string& description = "") {
 // ParamBlock's range and leaves it alone: the Program and Verify after it still cover 64 KiB.
 TEST(Mcu16Uart1w, BlankCheckProgramAndVerifyCoverTheParamBlockRange) {
     Uart1wJob job = Job();
-    const RunResult r = job.Run("0", "234");
+    const ProgramResult r = job.Run("0", "234");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Code(), job.CodeImage());
     EXPECT_EQ(job.Data(), job.DataImage());
@@ -35,7 +35,7 @@ TEST(Mcu16Uart1w, ParamBytesGiveTheEndSizeAndBlockCount) {
     Uart1wJob job = Job("target.preset = code32k\n");
     job.SetEnd(0x7FFF);
     job.Flash(RandomBytes(0x8000, 5), RandomBytes(kDataFlashSize, 6));
-    const RunResult r = job.Run("0", "534");
+    const ProgramResult r = job.Run("0", "534");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Stats().blockErases, 32u + 4u);
     EXPECT_EQ(job.Code(), job.CodeImage(0x8000));
@@ -44,7 +44,7 @@ TEST(Mcu16Uart1w, ParamBytesGiveTheEndSizeAndBlockCount) {
 
 TEST(Mcu16Uart1w, TwoReadIdsConnectOnceAndSendTheSignature) {
     Uart1wJob job = Job();
-    const RunResult r = job.Run("0", "11");
+    const ProgramResult r = job.Run("0", "11");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Stats().entries, 1u);
     EXPECT_EQ(job.Stats().signatures, 2u);
@@ -57,7 +57,7 @@ TEST(Mcu16Uart1w, TwoReadIdsConnectOnceAndSendTheSignature) {
 TEST(Mcu16Uart1w, EraseThenBlankCheck) {
     Uart1wJob job = Job();
     job.Flash(RandomBytes(kCode64k, 3), RandomBytes(kDataFlashSize, 4));
-    const RunResult r = job.Run("0", "52");
+    const ProgramResult r = job.Run("0", "52");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Code(), Bytes(kCode64k, 0xFF));
     EXPECT_EQ(job.Data(), Bytes(kDataFlashSize, 0xFF));
@@ -70,7 +70,7 @@ TEST(Mcu16Uart1w, EraseThenBlankCheck) {
 TEST(Mcu16Uart1w, SecurityFlagsForbidEraseAfterTheReset) {
     Uart1wJob job = Job();
     job.param.ConfigBlock[0] = 0x00;
-    const RunResult r = job.Run("0", "65");
+    const ProgramResult r = job.Run("0", "65");
     EXPECT_EQ(r.status, 1) << Text(r);
     EXPECT_EQ(job.Stats().lastFlags, 0xE9u);
     EXPECT_EQ(job.board.FailInfo(), "5:000010-0000-0000\n") << "protect error";
@@ -85,7 +85,7 @@ TEST(Mcu16Uart1w, SecurityConnectsOnlyWhenTheChipIsNotConnected) {
         SCOPED_TRACE(seq);
         Uart1wJob job = Job();
         job.param.ConfigBlock[0] = 0xFF;
-        const RunResult r = job.Run("0", seq);
+        const ProgramResult r = job.Run("0", seq);
         ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
         EXPECT_EQ(job.Stats().securitySets, 1u);
         EXPECT_EQ(job.Stats().lastFlags, 0xFFu);
@@ -98,7 +98,7 @@ TEST(Mcu16Uart1w, EraseTakesMoreThan255Blocks) {
     Uart1wJob job = Job("target.preset = code384k\n");
     job.SetEnd(384 * 1024 - 1);
     job.Flash(Bytes(384 * 1024, 0x00), Bytes(kDataFlashSize, 0x00));
-    const RunResult r = job.Run("5");
+    const ProgramResult r = job.Run("5");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Stats().blockErases, 384u + 4u);
     EXPECT_EQ(job.Code(), Bytes(384 * 1024, 0xFF));
@@ -115,10 +115,6 @@ struct Failure {
     int32_t idDevice = 0x7F;
 };
 
-void PrintTo(const Failure& f, std::ostream* os) {
-    *os << f.name;
-}
-
 class Mcu16Uart1wFails : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(Mcu16Uart1wFails, WithTheFailureLine) {
@@ -127,7 +123,7 @@ TEST_P(Mcu16Uart1wFails, WithTheFailureLine) {
     job.SetEnd(f.end);
     job.param.IdDevice = f.idDevice;
     if (f.oldContents) job.Flash(RandomBytes(kCode64k, 9), RandomBytes(kDataFlashSize, 10));
-    const RunResult r = job.Run(f.op);
+    const ProgramResult r = job.Run(f.op);
     ExpectFailure(r, job.board, f.failInfo, f.text);
 }
 
@@ -169,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                 .op = "4",
                 .failInfo = "4:000101-0200-0000\n",
                 .text = "Code size error!",
-                .end = 0x100}));
+                .end = 0x100}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Mcu16Uart1w, RefusedSizeTouchesNoChip) {
     Uart1wJob job = Job();

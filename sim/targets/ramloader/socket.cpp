@@ -7,6 +7,7 @@
 // ("ramloader.flash", "ramloader.stats"). It starts its boot ROM when its supply comes up with
 // target line 2 (GPH6) held low, and talks through the board's single-wire adapter (direction
 // line 6, GPG7).
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -27,13 +28,13 @@ ramloader::Options OptionsFromBoard() {
     ramloader::Options o;
     const std::string sync = sim::BoardParam("target.sync");
     if (!sync.empty()) o.syncAnswer = static_cast<uint8_t>(std::stoul(sync, nullptr, 16));
-    for (const std::string& fault : sim::BoardParamList("target.fault")) {
-        if (fault == "silent") o.silent = true;
-        if (fault == "sum") o.sumRefused = true;
-        if (fault == "notready") o.notReady = true;
-        if (fault == "crc") o.crcRefused = true;
-        if (fault == "loader-silent") o.loaderSilent = true;
-    }
+    const std::set<std::string> faults =
+        sim::TargetFaults({"silent", "sum", "notready", "crc", "loader-silent"});
+    o.silent = faults.count("silent") != 0;
+    o.sumRefused = faults.count("sum") != 0;
+    o.notReady = faults.count("notready") != 0;
+    o.crcRefused = faults.count("crc") != 0;
+    o.loaderSilent = faults.count("loader-silent") != 0;
     return o;
 }
 

@@ -7,6 +7,7 @@
 // line 1 (GPH4), data to the board line 0 (GPH5), BUSY line 2 (GPH6), reset line 4 (GPG6), mode
 // line 7 (GPG2). Traced as GPH5 and GPH6, its two lines change in the trace when the chip
 // changes them.
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -26,13 +27,13 @@ const syncboot::Preset& PresetFromBoard() {
 
 syncboot::Options OptionsFromBoard() {
     syncboot::Options o;
-    for (const std::string& fault : sim::BoardParamList("target.fault")) {
-        if (fault == "busy") o.busyStuck = true;
-        if (fault == "busy-out") o.busyBeforeOut = true;
-        if (fault == "program-stuck") o.programStuck = true;
-        if (fault == "lock-stuck") o.lockStuck = true;
-        if (fault == "erase-stuck") o.eraseStuck = true;
-    }
+    const std::set<std::string> faults =
+        sim::TargetFaults({"busy", "busy-out", "program-stuck", "lock-stuck", "erase-stuck"});
+    o.busyStuck = faults.count("busy") != 0;
+    o.busyBeforeOut = faults.count("busy-out") != 0;
+    o.programStuck = faults.count("program-stuck") != 0;
+    o.lockStuck = faults.count("lock-stuck") != 0;
+    o.eraseStuck = faults.count("erase-stuck") != 0;
     return o;
 }
 

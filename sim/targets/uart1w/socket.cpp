@@ -28,9 +28,7 @@ uart1w::Options OptionsFromBoard() {
         throw std::runtime_error("uart1w: target.rates needs four rates");
     }
     for (size_t i = 0; i < rates.size(); ++i) o.rates[i] = std::stod(rates[i]);
-    for (const std::string& fault : sim::BoardParamList("target.fault")) {
-        if (fault == "silent") o.silent = true;
-    }
+    o.silent = sim::TargetFaults({"silent"}).count("silent") != 0;
     return o;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // Runs f in a child process on the board; its exit status.
 template <typename F>
-int OnBoard(const Board& board, F f) {
+int OnBoard(const TestBoard& board, F f) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("BOARD_SIM_ROOT", board.Root().c_str(), 1);
@@ -27,7 +27,13 @@ int OnBoard(const Board& board, F f) {
 
 }  // namespace
 
-void JobReset(const Board& board) {
+ProgramResult RunOn(const TestBoard& board, const char* program, const std::string& op,
+                    const PcData& pcData) {
+    return board.Run(
+        {.program = program, .op = op, .pcData = pcData, .limit = std::chrono::seconds(60)});
+}
+
+void JobReset(const TestBoard& board) {
     const int status = OnBoard(board, [] {
         if (MapHwRegs() != 1) return 1;
         for (int channel = 0; channel < 3; ++channel) DacWrite(channel, 0);
@@ -37,7 +43,7 @@ void JobReset(const Board& board) {
     if (status != 0) std::abort();
 }
 
-uint32_t IntMaskBits(const Board& board) {
+uint32_t IntMaskBits(const TestBoard& board) {
     const int bits = OnBoard(board, [] {
         const int fd = plat::Open("/dev/mem", O_RDWR | O_SYNC);
         const plat::RegWindow w = plat::MapWindow(fd, regs::PHYS_INTCTL, regs::WINDOW_SIZE);
@@ -47,13 +53,13 @@ uint32_t IntMaskBits(const Board& board) {
     return (bits & 1 ? regs::INTMSK_TIMER4 : 0) | (bits & 2 ? regs::INTMSK_EINT8_23 : 0);
 }
 
-std::string Text(const RunResult& r) {
+std::string Text(const ProgramResult& r) {
     std::string all;
     for (const std::string& rec : r.records) all += rec + "\n";
     return all + r.out;
 }
 
-std::vector<std::string> Texts(const RunResult& r) {
+std::vector<std::string> Texts(const ProgramResult& r) {
     std::vector<std::string> texts;
     for (const std::string& rec : r.records) {
         if (rec.rfind("139/0/", 0) == 0) texts.push_back(rec.substr(6));
@@ -61,7 +67,7 @@ std::vector<std::string> Texts(const RunResult& r) {
     return texts;
 }
 
-void ExpectFailure(const RunResult& r, const Board& board, const std::string& failInfo,
+void ExpectFailure(const ProgramResult& r, const TestBoard& board, const std::string& failInfo,
                    const std::string& text) {
     EXPECT_EQ(r.status, 1) << Text(r);
     EXPECT_EQ(board.FailInfo(), failInfo) << Text(r);
