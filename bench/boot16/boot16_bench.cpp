@@ -43,6 +43,7 @@ bool Report(const char* name, const ProgramResult& r, const TestBoard& board, do
     std::printf("  simulated time     %8.2f s\n", simulated);
     std::printf("  floor              %8.2f s\n", floor);
     std::printf("  simulated / floor  %8.2f\n", simulated / floor);
+    std::fflush(stdout);  // the next board's helper processes start with a copy of the buffer
     return ok && wall < 30 && simulated <= 1.5 * floor;
 }
 
@@ -81,6 +82,7 @@ bool Uart1w() {
         (replies * t.replyNs + frames * (t.programFrameNs + t.verifyFrameNs)) / 1e9;
     std::printf("  (%.0f bytes = %.2f s, the frame pauses %.3f s, the chip %.2f s)\n", bytes, wire,
                 pauses, model);
+    std::fflush(stdout);
     return Report("mcu16_uart1w 68 KiB P+V", r, board, wall, wire + pauses + model);
 }
 
