@@ -11,18 +11,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "board_preset.h"
 #include "boot_rom.h"
 #include "sim.h"
 #include "single_wire_socket.h"
 
 namespace {
-
-const ramloader::Preset& PresetFromBoard() {
-    const std::string name = sim::BoardParam("target.preset", "flash64k");
-    const ramloader::Preset* p = ramloader::FindPreset(name);
-    if (!p) throw std::runtime_error("ramloader: no preset " + name);
-    return *p;
-}
 
 ramloader::Options OptionsFromBoard() {
     ramloader::Options o;
@@ -66,7 +60,8 @@ class RamLoaderSocket : public sim::SingleWireSocket<ramloader::BootRom> {
 };
 
 SIM_REGISTER(sim::RegisterTarget("ramloader", [] {
-    return std::make_unique<RamLoaderSocket>(PresetFromBoard());
+    return std::make_unique<RamLoaderSocket>(
+        sim::BoardPreset(ramloader::kPresets, "flash64k", "ramloader"));
 }));
 
 }  // namespace

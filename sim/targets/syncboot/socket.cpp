@@ -11,19 +11,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "board_preset.h"
 #include "chip.h"
 #include "sim.h"
 
 namespace {
 
 constexpr int kClock = 5, kDataIn = 4, kDataOut = 5, kBusy = 6, kReset = 6, kMode = 2;
-
-const syncboot::Preset& PresetFromBoard() {
-    const std::string name = sim::BoardParam("target.preset", "flash1m");
-    const syncboot::Preset* p = syncboot::FindPreset(name);
-    if (!p) throw std::runtime_error("syncboot: no preset " + name);
-    return *p;
-}
 
 syncboot::Options OptionsFromBoard() {
     syncboot::Options o;
@@ -114,7 +108,8 @@ class SyncBootSocket : public sim::Target, public sim::GpioDevice {
 };
 
 SIM_REGISTER(sim::RegisterTarget("syncboot", [] {
-    return std::make_unique<SyncBootSocket>(PresetFromBoard());
+    return std::make_unique<SyncBootSocket>(
+        sim::BoardPreset(syncboot::kPresets, "flash1m", "syncboot"));
 }));
 
 }  // namespace

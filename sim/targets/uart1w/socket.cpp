@@ -8,18 +8,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "board_preset.h"
 #include "boot_rom.h"
 #include "sim.h"
 #include "single_wire_socket.h"
 
 namespace {
-
-const uart1w::Preset& PresetFromBoard() {
-    const std::string name = sim::BoardParam("target.preset", "code64k");
-    const uart1w::Preset* p = uart1w::FindPreset(name);
-    if (!p) throw std::runtime_error("uart1w: no preset " + name);
-    return *p;
-}
 
 uart1w::Options OptionsFromBoard() {
     uart1w::Options o;
@@ -66,7 +60,8 @@ class Uart1wSocket : public sim::SingleWireSocket<uart1w::BootRom> {
     bool resetHigh_ = false;
 };
 
-SIM_REGISTER(sim::RegisterTarget("uart1w",
-                                 [] { return std::make_unique<Uart1wSocket>(PresetFromBoard()); }));
+SIM_REGISTER(sim::RegisterTarget("uart1w", [] {
+    return std::make_unique<Uart1wSocket>(sim::BoardPreset(uart1w::kPresets, "code64k", "uart1w"));
+}));
 
 }  // namespace
