@@ -8,7 +8,6 @@
 // target line 2 (GPH6) held low, and talks through the board's single-wire adapter (direction
 // line 6, GPG7).
 #include <set>
-#include <stdexcept>
 #include <string>
 
 #include "board_preset.h"

@@ -8,7 +8,6 @@
 // line 7 (GPG2). Traced as GPH5 and GPH6, its two lines change in the trace when the chip
 // changes them.
 #include <set>
-#include <stdexcept>
 #include <string>
 
 #include "board_preset.h"
