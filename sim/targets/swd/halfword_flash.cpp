@@ -43,8 +43,7 @@ void HalfWordFlashController::Reset() {
     wrpr_ = value[4] | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 |
             uint32_t(value[7]) << 24;
     crLock_ = optLock_ = {};
-    cr_ = kCrLock;
-    sr_ = ar_ = acr_ = 0;
+    cr_ = sr_ = ar_ = acr_ = 0;
     busyUntil_ = 0;
     neverDone_ = eopPending_ = resetRequest_ = false;
 }
@@ -125,7 +124,7 @@ BusReply HalfWordFlashController::ReadRegister(uint32_t off, uint64_t nowNs) {
             v = sr_ | faults_.errorFlags | (Busy(nowNs) || faults_.busy ? kSrBsy : 0);
             break;
         case kCr:
-            v = cr_ | (crLock_.locked ? kCrLock : 0);
+            v = cr_ | (crLock_.locked ? kCrLock : 0) | (optLock_.locked ? 0 : kCrOptwre);
             break;
         case kAr:
             v = ar_;
