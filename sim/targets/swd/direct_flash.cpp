@@ -73,7 +73,8 @@ BusReply DirectFlashController::Write(uint32_t addr, int size, uint32_t value, u
                 break;
             case kStart: {
                 const bool matching = sectorAddr_ == ((sector_ << 25) & 0x3E000000);
-                if (value != kStartValue || !eraseArmed_ || !matching || BusyBits(nowNs)) {
+                const bool running = nowNs < programUntil_ || nowNs < eraseUntil_;
+                if (value != kStartValue || !eraseArmed_ || !matching || running) {
                     flags_ |= kRefused;
                     break;
                 }
