@@ -45,7 +45,17 @@ void HalfWordFlashController::Reset() {
     crLock_ = optLock_ = {};
     cr_ = sr_ = ar_ = acr_ = 0;
     busyUntil_ = 0;
-    neverDone_ = eopPending_ = resetRequest_ = false;
+    neverDone_ = eopPending_ = resetRequest_ = leftLevelOne_ = false;
+}
+
+// Leaving level 1, by an option erase or by programming the level-0 byte, erases the flash
+// first, once between two resets; the time it takes.
+uint64_t HalfWordFlashController::LeaveLevelOne() {
+    if (level_ != 1 || leftLevelOne_) return 0;
+    leftLevelOne_ = true;
+    std::span<uint8_t> flash = store_.Region(kFlash);
+    std::memset(flash.data(), 0xFF, flash.size());
+    return flash_.massEraseNs;
 }
 
 bool HalfWordFlashController::TakeResetRequest() {
@@ -185,7 +195,7 @@ void HalfWordFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
             if (!optLock_.locked) {
                 std::span<uint8_t> o = store_.Region(kOptions);
                 std::memset(o.data(), 0xFF, o.size());
-                Run(nowNs, flash_.sectorEraseNs);
+                Run(nowNs, flash_.sectorEraseNs + LeaveLevelOne());
             }
         } else if (value & kCrMer) {
             if (level_ >= 1 || wrpr_ != 0xFFFFFFFF) {
@@ -252,11 +262,7 @@ BusReply HalfWordFlashController::ProgramOption(uint32_t addr, int size, uint32_
     p[0] = byte;
     p[1] = static_cast<uint8_t>(~byte);  // the complement is the chip's own
     uint64_t ns = flash_.optionProgramNs;
-    if (addr == kHalfWordOptionBase && byte == kRdpLevel0 && level_ == 1) {
-        std::span<uint8_t> flash = store_.Region(kFlash);
-        std::memset(flash.data(), 0xFF, flash.size());  // leaving level 1 erases the flash
-        ns += flash_.massEraseNs;
-    }
+    if (addr == kHalfWordOptionBase && byte == kRdpLevel0) ns += LeaveLevelOne();
     Run(start, ns);
     return {true, 0, start};
 }

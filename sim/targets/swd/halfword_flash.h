@@ -4,8 +4,9 @@
 // programmed in 16-bit half-words, each only over an erased one (else PGERR); while an
 // operation runs the flash waits for its end (the bus stalls). An option half-word takes the
 // complement of its low byte; at load a mismatch sets OPTERR and reads as 0xFF (read
-// protection: level 1). Level 1 refuses the debugger's flash accesses and leaving it erases the
-// flash; level 2 disables the debug port for good.
+// protection: level 1). Level 1 refuses the debugger's flash accesses; leaving it (an option
+// erase, or the level-0 byte programmed) erases the flash first; level 2 disables the debug port
+// for good.
 #pragma once
 
 #include <array>
@@ -73,6 +74,7 @@ class HalfWordFlashController : public FlashController {
     void WriteControl(uint32_t value, uint64_t nowNs);
     BusReply ProgramFlash(uint32_t offset, int size, uint32_t value, uint64_t nowNs);
     BusReply ProgramOption(uint32_t addr, int size, uint32_t value, uint64_t nowNs);
+    uint64_t LeaveLevelOne();
 
     const FlashSpec flash_;
     const std::array<StoreRegion, 2> layout_;
@@ -81,7 +83,7 @@ class HalfWordFlashController : public FlashController {
     uint32_t cr_ = 0, sr_ = 0, ar_ = 0, acr_ = 0, obr_ = 0, wrpr_ = 0;
     int level_ = 0;  // read protection as loaded at the last reset
     uint64_t busyUntil_ = 0;
-    bool neverDone_ = false, eopPending_ = false, resetRequest_ = false;
+    bool neverDone_ = false, eopPending_ = false, resetRequest_ = false, leftLevelOne_ = false;
     FlashFaults faults_;
 };
 

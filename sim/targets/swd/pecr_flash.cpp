@@ -181,7 +181,10 @@ BusReply PecrFlashController::WriteRegister(uint32_t off, uint32_t value, uint64
             pecr_ = value & (kProg | kData | kFtdw | kErase | kFprg | 0x30000);
             unitWords_ = 0;
             if ((value & kOblLaunch) && !optLock_.locked) resetRequest_ = true;
-            if (value & kPeLock) peLock_.Lock();  // every lock with it
+            if (value & kPeLock) {
+                pecr_ = 0;  // locking PECR takes it back to its reset value, every lock set
+                peLock_.Lock();
+            }
             if (value & (kPeLock | kPrgLock)) prgLock_.Lock();
             if (value & (kPeLock | kOptLock)) optLock_.Lock();
             break;

@@ -4,7 +4,8 @@
 // OPTVERR), OBR and WRPR. Flash and data EEPROM are erased to 0. Program memory takes word
 // writes, half-pages of 32 words (PROG and FPRG) and page erases (PROG and ERASE); the data
 // EEPROM takes byte to word writes, word erases (DATA and ERASE) and double words (DATA and
-// FPRG); each runs for its busy time, the bus waiting for it. The option words at 0x1FF80000
+// FPRG); each runs for its busy time, the bus waiting for it. Setting PELOCK takes PECR back to
+// its reset value. The option words at 0x1FF80000
 // (half-word and complement) are checked at load: a mismatch sets OPTVERR (read protection then
 // level 1). Level 1 refuses the debugger's flash and EEPROM accesses, and going back to level 0
 // erases both; level 2 disables the debug port. OBL_LAUNCH reloads the options by a reset.
