@@ -30,7 +30,8 @@ FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
     FlashFaults faults;
     for (const std::string& name :
          sim::TargetFaults({"busy", "option-busy", "lock", "option-lock", "operr", "wrperr",
-                            "pgaerr", "pgperr", "pgserr"},
+                            "pgaerr", "pgperr", "pgserr", "pgerr", "wrprterr", "sizerr",
+                            "optverr", "write-busy", "refused"},
                            "target.flash-fault")) {
         if (name == "busy") {
             faults.busy = true;
