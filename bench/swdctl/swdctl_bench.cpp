@@ -10,8 +10,8 @@
 // 10 s of wall time or more.
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "chip_presets.h"
 #include "ctl_board.h"
@@ -79,8 +79,8 @@ bool Measure(const CtlBoard& board, const char* what, int op, uint64_t floorNs, 
         return false;
     }
     const double boardS = Stat(board, 2) / 1e9, floorS = floorNs / 1e9;
-    std::printf("  %-8s wall %6.2f s | board %7.3f s | floor %7.3f s | ratio %.2f\n", what,
-                *wall, boardS, floorS, boardS / floorS);
+    std::printf("  %-8s wall %6.2f s | board %7.3f s | floor %7.3f s | ratio %.2f\n", what, *wall,
+                boardS, floorS, boardS / floorS);
     std::fflush(stdout);
     return boardS <= 1.5 * floorS;
 }

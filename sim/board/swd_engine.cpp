@@ -19,7 +19,7 @@ namespace bytes = engine::swd;
 struct EngineStats {
     uint64_t risingEdges;
     uint64_t contentions;
-    uint64_t lastEdgeNs;  // virtual time of the last rising edge in the process that made it
+    uint64_t lastEdgeNs;     // virtual time of the last rising edge in the process that made it
     uint64_t unmaskedEdges;  // rising edges while the board's timer interrupt was not masked
 };
 

@@ -28,7 +28,7 @@ struct FailCase {
     int op;
     std::function<void(const CtlBoard&, ParamBlock&)> setup;
     std::string failInfo;
-    const char* text;  // record 139 sent before the failure, or nullptr
+    const char* text;      // record 139 sent before the failure, or nullptr
     bool chipKept = true;  // false: the failure comes after the chip took some data
 };
 
@@ -53,29 +53,29 @@ std::vector<FailCase> Cases() {
                              b.SetRegion(kMainFlash, 0xA04, {0x34, 0x12, 0x00, 0x00});
                          },
                          FailLine(4, 0xA04, 0x1234, expected), nullptr});
-        cases.push_back({name + ": blank check on a programmed chip", p, "", o.blankCheck,
-                         [](const CtlBoard& b, ParamBlock&) {
-                             b.SetRegion(kMainFlash, 0xA04, {0x34, 0x12, 0x00, 0x00});
-                         },
-                         FailLine(o.blankCheck, 0xA04 / o.blankBlock * o.blankBlock, 0x1234,
-                                  int16_t(o.blank)),
-                         nullptr});
-        cases.push_back({name + ": power-up refused", p, "target.fault = no-powerup\n", 3,
-                         nullptr, "3:000000-0000-0000\n", "POWER UP Error"});
+        cases.push_back(
+            {name + ": blank check on a programmed chip", p, "", o.blankCheck,
+             [](const CtlBoard& b, ParamBlock&) {
+                 b.SetRegion(kMainFlash, 0xA04, {0x34, 0x12, 0x00, 0x00});
+             },
+             FailLine(o.blankCheck, 0xA04 / o.blankBlock * o.blankBlock, 0x1234, int16_t(o.blank)),
+             nullptr});
+        cases.push_back({name + ": power-up refused", p, "target.fault = no-powerup\n", 3, nullptr,
+                         "3:000000-0000-0000\n", "POWER UP Error"});
     }
     // The connects with a halt check; the half-word program's has none and reads on.
     for (const CtlProgram* p : {&Eeprom(), &KeyedCmd(), &DirectWrite()})
-        cases.push_back({std::string(p->name) + ": halt refused", *p, "target.fault = no-halt\n",
-                         3, nullptr, "3:000001-0001-0001\n", "Debug Halt Error"});
+        cases.push_back({std::string(p->name) + ": halt refused", *p, "target.fault = no-halt\n", 3,
+                         nullptr, "3:000001-0001-0001\n", "Debug Halt Error"});
     // Each controller stuck busy: the poll that runs out first.
-    cases.push_back({"halfword: SR busy after the keys", HalfWord(),
-                     "target.flash-fault = busy\n", 8, nullptr, "8:000000-0001-0000\n", nullptr});
+    cases.push_back({"halfword: SR busy after the keys", HalfWord(), "target.flash-fault = busy\n",
+                     8, nullptr, "8:000000-0001-0000\n", nullptr});
     cases.push_back({"eeprom: busy after a half-page", Eeprom(), "target.flash-fault = busy\n", 2,
                      nullptr, "2:000001-0001-0001\n", nullptr, false});
     cases.push_back({"keyedcmd: command busy", KeyedCmd(), "target.flash-fault = busy\n", 2,
                      nullptr, "2:000000-0000-0000\n", nullptr});
-    cases.push_back({"directwrite: sector erase busy", DirectWrite(),
-                     "target.flash-fault = busy\n", 5, nullptr, "5:000000-0003-0000\n", nullptr});
+    cases.push_back({"directwrite: sector erase busy", DirectWrite(), "target.flash-fault = busy\n",
+                     5, nullptr, "5:000000-0003-0000\n", nullptr});
     // Read of a read-protected chip: the flash answers the debugger with bus errors, the AP
     // with FAULT until the retry budget is used up.
     cases.push_back({"halfword: Read at level 1", HalfWord(), "", 3,

@@ -34,7 +34,9 @@ constexpr Mode kFile{"File", "_m10__er1_", false};
 class Job {
   public:
     Job(const CtlProgram& program, const Mode& mode, int64_t length0, int64_t length1)
-        : board(program), mode_(mode), main_(Image(size_t(length0), 7)),
+        : board(program),
+          mode_(mode),
+          main_(Image(size_t(length0), 7)),
           second_(Image(size_t(length1 ? length1 : 16), 91)) {
         SetParam(CtlParam(program, length0, length1));
     }
@@ -115,9 +117,8 @@ TEST_P(Operations, HalfWord) {
     // Level 0 kept, user byte 0x5A, data bytes 0x12 and 0x34, the first 4 KiB protected.
     job.SetConfig({0xFF, 0x5A, 0x12, 0x34, 0xFE, 0xFF});
     job.Done(7);
-    EXPECT_EQ(b.Region(kHalfWordOptions),
-              (Bytes{0xAA, 0x55, 0x5A, 0xA5, 0x12, 0xED, 0x34, 0xCB, 0xFE, 0x01, 0xFF, 0x00,
-                     0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(b.Region(kHalfWordOptions), (Bytes{0xAA, 0x55, 0x5A, 0xA5, 0x12, 0xED, 0x34, 0xCB,
+                                                 0xFE, 0x01, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
     job.ExpectConfig(job.Done(8), {0xFF, 0x5A, 0x12, 0x34, 0xFE, 0xFF});
 
     // Erased option bytes (level 1), then level 0 again: the flash is erased on the way.

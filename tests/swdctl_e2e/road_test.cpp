@@ -34,8 +34,8 @@ const RoadCase kCases[] = {
      "16524"},
     {"keyedcmd", KEYEDCMD_PATH, "m4-keyed-128k",
      "ReadId,Program,Read,Verify,Erase,BlankCheck,Security", "15624"},
-    {"directwrite", DIRECTWRITE_PATH, "m4-direct-256k", "ReadId,Program,Read,Verify,Erase,BlankCheck",
-     "15624"},
+    {"directwrite", DIRECTWRITE_PATH, "m4-direct-256k",
+     "ReadId,Program,Read,Verify,Erase,BlankCheck", "15624"},
 };
 
 prjbuild::Project ProjectFor(const RoadCase& c, uint32_t dpidr) {

@@ -90,7 +90,8 @@ TEST(HalfWordProgram, OptionBytesWrittenAndCheckedInANewPowerCycle) {
         const Bytes options = board.Region(kHalfWordOptions);
         EXPECT_EQ(Bytes(options.begin(), options.begin() + 8),
                   (Bytes{0xAA, 0x55, 0xFE, 0x01, 0x01, 0xFE, 0x80, 0x7F}));
-        const Bytes high = words == 7 ? Bytes{0x0F, 0xF0, 0xF0, 0x0F} : Bytes{0xFF, 0xFF, 0xFF, 0xFF};
+        const Bytes high =
+            words == 7 ? Bytes{0x0F, 0xF0, 0xF0, 0x0F} : Bytes{0xFF, 0xFF, 0xFF, 0xFF};
         EXPECT_EQ(Bytes(options.begin() + 12, options.end()), high);
         const ProbeResult erase = board.Run(5);
         ASSERT_EQ(erase.status, 5) << board.FailInfo();
@@ -148,7 +149,8 @@ TEST(EepromProgram, BlankValueAndReadProtectionWord) {
 TEST(FlashFromZero, ErasedWordsSkippedOrWritten) {
     Bytes image(4096, 0xFF);
     const Bytes pattern = PatternData(0, 0, 64);
-    for (size_t i = 0; i < 64; i += 8) std::copy_n(pattern.begin() + long(i), 4, image.begin() + long(i));
+    for (size_t i = 0; i < 64; i += 8)
+        std::copy_n(pattern.begin() + long(i), 4, image.begin() + long(i));
     auto word = [&image](size_t o) {
         return uint32_t(image[o] | image[o + 1] << 8 | image[o + 2] << 16 | image[o + 3] << 24);
     };

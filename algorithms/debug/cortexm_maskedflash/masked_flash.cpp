@@ -31,13 +31,22 @@ void MaskedPowerOn() {
 }
 
 FlashArea ProgramRange() {
-    return CheckedArea({.base = 0, .start = 0, .end = AreaLength[0], .blockBytes = 4096,
-                        .bufArea = 0, .masked = true});
+    return CheckedArea({.base = 0,
+                        .start = 0,
+                        .end = AreaLength[0],
+                        .blockBytes = 4096,
+                        .bufArea = 0,
+                        .masked = true});
 }
 
 FlashArea ReadRange(bool masked) {
-    return CheckedArea({.base = 0, .start = 0, .end = AreaLength[0], .blockBytes = 1024,
-                        .bufArea = 0, .masked = masked, .anyLength = true});
+    return CheckedArea({.base = 0,
+                        .start = 0,
+                        .end = AreaLength[0],
+                        .blockBytes = 1024,
+                        .bufArea = 0,
+                        .masked = masked,
+                        .anyLength = true});
 }
 
 void Read() {

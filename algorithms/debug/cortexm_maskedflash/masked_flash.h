@@ -11,12 +11,12 @@
 #include "cortexm_flash.h"
 
 struct MaskedFlashVariant {
-    int fpgaByte4;          // SetFpgaByte4 at power-on
-    int resetLineAtStart;   // engine byte 6 before the supplies come up (0 holds the reset)
-    bool vpp;               // supply 0 switched on after VCC
-    int settleMs;           // after the supplies
+    int fpgaByte4;            // SetFpgaByte4 at power-on
+    int resetLineAtStart;     // engine byte 6 before the supplies come up (0 holds the reset)
+    bool vpp;                 // supply 0 switched on after VCC
+    int settleMs;             // after the supplies
     bool releaseAfterSettle;  // the reset released after settleMs, then 50 ms more
-    bool maskBlankCheck;    // BlankCheck under the interrupt mask too
+    bool maskBlankCheck;      // BlankCheck under the interrupt mask too
 };
 extern const MaskedFlashVariant FlashVariant;  // defined by each program
 

@@ -1,6 +1,5 @@
-#include "iap_power.h"
-
 #include "framework/framework.h"
+#include "iap_power.h"
 
 void IapPowerOff() {
     PowerSwitch(1, 0);

@@ -75,7 +75,6 @@ const SwdEngineConfig SwdConfig{
     .powerOn = MaskedPowerOn, .powerOff = IapPowerOff, .connectHalt = DirectConnectHalt};
 
 OpEntry OpTable[] = {
-    {"AUTO", nullptr},   {"ReadId", ReadId},       {"Program", Program}, {"Read", Read},
-    {"Verify", Verify},  {"Erase", Erase},         {"BlankCheck", BlankCheck},
-    {"$", nullptr},
+    {"AUTO", nullptr},  {"ReadId", ReadId}, {"Program", Program},       {"Read", Read},
+    {"Verify", Verify}, {"Erase", Erase},   {"BlankCheck", BlankCheck}, {"$", nullptr},
 };

@@ -63,9 +63,9 @@ void WaitNotBusy() {
 }
 
 void Program() {
-    ProgramArea(MainArea(8192),
-                {.open = OpenForHalfPages, .writeWord = WriteUnitWord<kHalfPageBytes>,
-                 .idleClocks = false});
+    ProgramArea(MainArea(8192), {.open = OpenForHalfPages,
+                                 .writeWord = WriteUnitWord<kHalfPageBytes>,
+                                 .idleClocks = false});
 }
 
 void Read() {

@@ -141,7 +141,8 @@ void Option_Byte() {
     CheckField((obr >> 16) & 0xFF, ConfigBlock[2]);
     CheckField(obr >> 24, ConfigBlock[3]);
     const uint32_t wrpr = SwdMemRead32(kFlashWrpr);
-    if ((wrpr & 0xFF) != ConfigBlock[4]) FailExit(0, static_cast<int16_t>(wrpr & 0xFFFF), ConfigBlock[4]);
+    if ((wrpr & 0xFF) != ConfigBlock[4])
+        FailExit(0, static_cast<int16_t>(wrpr & 0xFFFF), ConfigBlock[4]);
     CheckField((wrpr >> 8) & 0xFF, ConfigBlock[5]);
     if (FourProtectionBytes()) {
         if (((wrpr >> 16) & 0xFF) != ConfigBlock[6])

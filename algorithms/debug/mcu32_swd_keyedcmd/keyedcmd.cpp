@@ -97,7 +97,7 @@ const SwdEngineConfig SwdConfig{
     .powerOn = MaskedPowerOn, .powerOff = IapPowerOff, .connectHalt = KeyedConnectHalt};
 
 OpEntry OpTable[] = {
-    {"AUTO", nullptr},   {"ReadId", ReadId}, {"Program", Program},
-    {"Read", Read},      {"Verify", Verify}, {"Erase", Erase},
-    {"BlankCheck", BlankCheck}, {"Security", Security}, {"$", nullptr},
+    {"AUTO", nullptr},  {"ReadId", ReadId}, {"Program", Program},       {"Read", Read},
+    {"Verify", Verify}, {"Erase", Erase},   {"BlankCheck", BlankCheck}, {"Security", Security},
+    {"$", nullptr},
 };

@@ -23,14 +23,14 @@ enum class FlashKind {
 // What a preset tells its flash controller; each controller reads the fields it has.
 struct FlashSpec {
     FlashKind kind;
-    uint32_t flashBytes;          // main flash
-    uint32_t base = 0x08000000;   // where the flash is (0 for a flash that starts at 0)
-    bool aliasAtZero = true;      // the flash answers at 0 too (boot from flash)
-    uint32_t sizeField = 0;       // address of the 16-bit flash size in KiB (0: none)
-    bool dualBank = false;        // two banks, each with its own option bytes and protection
-    uint32_t pageBytes = 0;       // the erase unit of a page-erased flash
-    uint32_t eepromBytes = 0;     // data EEPROM
-    uint64_t wordProgramNs;       // one programming unit (word, half-word or half-page)
+    uint32_t flashBytes;         // main flash
+    uint32_t base = 0x08000000;  // where the flash is (0 for a flash that starts at 0)
+    bool aliasAtZero = true;     // the flash answers at 0 too (boot from flash)
+    uint32_t sizeField = 0;      // address of the 16-bit flash size in KiB (0: none)
+    bool dualBank = false;       // two banks, each with its own option bytes and protection
+    uint32_t pageBytes = 0;      // the erase unit of a page-erased flash
+    uint32_t eepromBytes = 0;    // data EEPROM
+    uint64_t wordProgramNs;      // one programming unit (word, half-word or half-page)
     uint64_t optionProgramNs;
     uint64_t massEraseNs;         // whole flash (read-protection regression or mass erase)
     uint64_t sectorEraseNs;       // per KiB of the sector (sector flash); a page or sector
@@ -41,11 +41,11 @@ struct FlashSpec {
 
 struct ChipPreset {
     std::string_view name;
-    uint32_t dpidr;                    // SW-DP identification
-    uint32_t apIdr;                    // MEM-AP identification
-    uint32_t cpuid;                    // SCB CPUID
-    uint32_t dbgmcuId;                 // debug MCU IDCODE (device id 11..0, revision 31..16)
-    uint32_t tarWrap;                  // MEM-AP auto-increment wraps inside blocks of this size
+    uint32_t dpidr;     // SW-DP identification
+    uint32_t apIdr;     // MEM-AP identification
+    uint32_t cpuid;     // SCB CPUID
+    uint32_t dbgmcuId;  // debug MCU IDCODE (device id 11..0, revision 31..16)
+    uint32_t tarWrap;   // MEM-AP auto-increment wraps inside blocks of this size
     uint32_t sramBytes;
     uint32_t sramBase = 0x20000000;
     uint32_t dbgmcuBase = 0xE0042000;  // the debug MCU block (IDCODE, CR, two freeze registers)

@@ -14,7 +14,6 @@
 
 namespace sim::swd {
 
-
 class CortexMChip : public BusTarget {
   public:
     CortexMChip(const ChipPreset& chip, std::unique_ptr<FlashController> flash, bool haltRefused);

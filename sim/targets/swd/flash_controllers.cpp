@@ -1,8 +1,8 @@
 // The flash controllers by kind: each row gives its store size and makes it on its store.
 #include <stdexcept>
 
-#include "flash_controller.h"
 #include "direct_flash.h"
+#include "flash_controller.h"
 #include "halfword_flash.h"
 #include "keyed_flash.h"
 #include "pecr_flash.h"

@@ -40,8 +40,8 @@ void HalfWordFlashController::Reset() {
     const uint32_t rdprt = level_ == 2 ? 3 : static_cast<uint32_t>(level_);
     obr_ = (error ? kObrOpterr : 0) | rdprt << 1 | uint32_t(value[1]) << 8 |
            uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24;
-    wrpr_ = value[4] | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 |
-            uint32_t(value[7]) << 24;
+    wrpr_ =
+        value[4] | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 | uint32_t(value[7]) << 24;
     crLock_ = optLock_ = {};
     cr_ = sr_ = ar_ = acr_ = 0;
     busyUntil_ = 0;

@@ -32,7 +32,8 @@ constexpr uint32_t kObrOpterr = 1u << 0;
 }  // namespace hwreg
 
 constexpr uint32_t kHalfWordOptionBase = 0x1FFFF800;
-constexpr uint32_t kHalfWordOptionBytes = 16;  // RDP, user, data 0 and 1, WRP0..3, each + complement
+constexpr uint32_t kHalfWordOptionBytes =
+    16;  // RDP, user, data 0 and 1, WRP0..3, each + complement
 
 class HalfWordFlashController : public FlashController {
   public:

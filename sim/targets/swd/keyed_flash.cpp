@@ -34,8 +34,8 @@ void KeyedFlashController::PowerOnReset() {
 }
 
 bool KeyedFlashController::Owns(uint32_t addr) const {
-    return In(addr, flash_.base, flash_.flashBytes) ||
-           In(addr, kKeyedInfoBase, kKeyedInfoBytes) || In(addr, kKeyedBase, 0x100);
+    return In(addr, flash_.base, flash_.flashBytes) || In(addr, kKeyedInfoBase, kKeyedInfoBytes) ||
+           In(addr, kKeyedBase, 0x100);
 }
 
 uint32_t KeyedFlashController::BootWord(uint32_t offset) const {

@@ -46,8 +46,8 @@ void PecrFlashController::Reset() {
     if (!rdpOk || !Complemented(user) || !Complemented(wrp1) || !Complemented(wrp2))
         sr_ |= kSrOptverr;
     obr_ = (rdpOk ? rdp & 0xFF : 0x00) | (Complemented(user) ? (user & 0xFF) << 16 : 0xFF0000);
-    wrpr_ = (Complemented(wrp1) ? wrp1 & 0xFFFF : 0) |
-            (Complemented(wrp2) ? (wrp2 & 0xFFFF) << 16 : 0);
+    wrpr_ =
+        (Complemented(wrp1) ? wrp1 & 0xFFFF : 0) | (Complemented(wrp2) ? (wrp2 & 0xFFFF) << 16 : 0);
     peLock_ = prgLock_ = optLock_ = {};
     pecr_ = acr_ = 0;
     busyUntil_ = 0;
@@ -271,8 +271,7 @@ BusReply PecrFlashController::WriteEeprom(uint32_t offset, int size, uint32_t va
     return {true, 0, *at};
 }
 
-BusReply PecrFlashController::WriteOption(uint32_t addr, int size, uint32_t value,
-                                          uint64_t nowNs) {
+BusReply PecrFlashController::WriteOption(uint32_t addr, int size, uint32_t value, uint64_t nowNs) {
     const auto at = Wait(nowNs);
     if (!at) return {true, 0, kNever};
     if (peLock_.locked || optLock_.locked) {

@@ -33,7 +33,8 @@ class RegionStore {
         uint32_t header[kHeaderBytes / 4];
         std::memcpy(header, image_.data(), sizeof header);
         bool same = header[0] == magic_ && header[1] == regions_.size();
-        for (size_t i = 0; same && i < regions_.size(); ++i) same = header[2 + i] == regions_[i].bytes;
+        for (size_t i = 0; same && i < regions_.size(); ++i)
+            same = header[2 + i] == regions_[i].bytes;
         if (!same) Format();
     }
 

@@ -28,8 +28,13 @@ const CtlProgram& KeyedCmd();
 const CtlProgram& DirectWrite();
 
 // The store regions of the controllers (the controller's own Region enum).
-enum : size_t { kMainFlash = 0, kHalfWordOptions = 1, kPecrEeprom = 1, kPecrOptions = 2,
-                kKeyedInfo = 1 };
+enum : size_t {
+    kMainFlash = 0,
+    kHalfWordOptions = 1,
+    kPecrEeprom = 1,
+    kPecrOptions = 2,
+    kKeyedInfo = 1
+};
 
 // The program's parameter block: its operation names, area 0 (main flash) and area 1, and the
 // IDCODE fields of its chip's debug port.
