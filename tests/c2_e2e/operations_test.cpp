@@ -23,13 +23,6 @@ Bytes Limited(const Bytes& image, int limit) {
     return b;
 }
 
-int LastProgress(const ProgramResult& r) {
-    int last = -1;
-    for (const std::string& rec : r.records)
-        if (rec.rfind("145/", 0) == 0) last = std::stoi(rec.substr(4));
-    return last;
-}
-
 class Operations : public testing::TestWithParam<const C2Mode*> {
   protected:
     const C2Mode& mode() const { return *GetParam(); }
@@ -50,7 +43,7 @@ TEST_P(Operations, EveryHandler) {
     EXPECT_EQ(ConsoleLines(r), (std::vector<std::string>{kInit, "\t\t---- program end ----"}));
     if (mode().remote) {
         EXPECT_TRUE(r.Has("132/15872/"));
-        EXPECT_EQ(LastProgress(r), 100);
+        EXPECT_TRUE(r.Has("145/100/"));
     }
     EXPECT_EQ(job.IntMask(), 0u) << "cleared after the last block";
 

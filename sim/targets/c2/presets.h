@@ -24,33 +24,28 @@ struct C2Preset {
     uint64_t fpiStartNs;  // from the programming key to the FPI's first byte
 };
 
-constexpr std::array<C2Preset, 2> kPresets{{
-    {.name = "c2-16k",
-     .deviceId = 0x0A,
-     .revisionId = 0x01,
-     .fpdat = 0xB4,
-     .flashBytes = 0x3E00,
-     .pageBytes = 512,
-     .lockByte = 0x3DFF,
-     .waitStrobes = 2,
-     .fpiByteNs = 1000,
-     .byteProgramNs = 40000,
-     .deviceEraseNs = 30000000,
-     .fpiStartNs = 20000000},
-    // Its device erase outlasts the 500 ms the program waits after the last arming byte.
-    {.name = "c2-16k-slow-erase",
-     .deviceId = 0x0A,
-     .revisionId = 0x01,
-     .fpdat = 0xB4,
-     .flashBytes = 0x3E00,
-     .pageBytes = 512,
-     .lockByte = 0x3DFF,
-     .waitStrobes = 2,
-     .fpiByteNs = 1000,
-     .byteProgramNs = 40000,
-     .deviceEraseNs = 800000000,
-     .fpiStartNs = 20000000},
-}};
+constexpr C2Preset kC2Device16k{.name = "c2-16k",
+                                .deviceId = 0x0A,
+                                .revisionId = 0x01,
+                                .fpdat = 0xB4,
+                                .flashBytes = 0x3E00,
+                                .pageBytes = 512,
+                                .lockByte = 0x3DFF,
+                                .waitStrobes = 2,
+                                .fpiByteNs = 1000,
+                                .byteProgramNs = 40000,
+                                .deviceEraseNs = 30000000,
+                                .fpiStartNs = 20000000};
+
+// The device with its device erase taking 800 ms: longer than the 500 ms the program waits
+// after the last arming byte.
+constexpr C2Preset SlowErase(C2Preset p) {
+    p.name = "c2-16k-slow-erase";
+    p.deviceEraseNs = 800000000;
+    return p;
+}
+
+constexpr std::array<C2Preset, 2> kPresets{kC2Device16k, SlowErase(kC2Device16k)};
 
 constexpr std::string_view kDefaultPreset = "c2-16k";
 
