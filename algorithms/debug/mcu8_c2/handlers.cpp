@@ -41,7 +41,7 @@ void Walk(int blocksPerMask, Block block) {
     }
 }
 
-// Verify and BlankCheck: each byte below the lock limit against want(address).
+// Verify and BlankCheck: each byte below the lock limit against the next want().
 template <typename Want>
 void Compare(Want want, int16_t failCode) {
     Walk(1, [&](int block) {
