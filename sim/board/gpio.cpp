@@ -76,6 +76,7 @@ class GpioWindow final : public WindowModel {
   public:
     GpioWindow() {
         for (int p = 0; p < kPortCount; ++p) traced_[p] = GpioTraceMask(p);
+        StartGpioTarget();
     }
 
     uint32_t Read(uint32_t off, int width) override {

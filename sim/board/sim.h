@@ -139,6 +139,9 @@ class Target {
 };
 using TargetFactory = std::function<std::unique_ptr<Target>()>;
 void RegisterTarget(const std::string& model, TargetFactory factory);
+// A target that only GPIO lines reach (no bus or engine asks for it first): the socket is
+// filled as soon as the process maps the GPIO window.
+void RegisterGpioTarget(const std::string& model, TargetFactory factory);
 // The socket's target for this process, created on first use; nullptr when none.
 Target* SocketTarget();
 

@@ -18,8 +18,9 @@ constexpr unsigned kPinMclr = 3, kPinPgc = 4, kPinPgd = 5, kPinDirection = 7;
 constexpr uint32_t kMclrBit = 1u << 7;                    // GPHDAT
 constexpr uint32_t kPgcBit = 1u << 6, kPgdBit = 1u << 5;  // GPGDAT
 constexpr int kExtraClocks = 5;                           // before the first SIX after entry
-// The chips' published hold from MCLR rising to the first clock (P7).
-constexpr int kEntryHoldMs = 25;
+// The chips' published hold from MCLR rising to the first clock (P7) is 25 ms; the calibrated
+// delay runs a little short of its nominal time.
+constexpr int kEntryHoldMs = 26;
 
 // The level last written into PGD's latch; -1 when unknown: a read-modify-write while PGD is an
 // input latches the level read.
