@@ -155,6 +155,12 @@ int BoardOutput(Port port, int bit) {
     return Regs()[port * 4 + kDat] >> bit & 1;
 }
 
+void BoardOutputs(Port port, uint32_t& driven, uint32_t& levels) {
+    const uint32_t* r = Regs() + port * 4;
+    driven = outputs.Outputs(port, r[kCon]);
+    levels = r[kDat] & driven;
+}
+
 bool PullupOn(Port port, int bit) {
     return PullupLevels(Regs() + port * 4, port) >> bit & 1;
 }

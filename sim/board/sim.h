@@ -78,6 +78,8 @@ void DetachGpio(GpioDevice* device);
 // The level the board drives on a line: 0 or 1, or -1 when the line is an input or in a
 // special function. Special (function) mode is reported by PinFunction.
 int BoardOutput(Port port, int bit);
+// A port at once: the lines the board drives (bit set) and their levels.
+void BoardOutputs(Port port, uint32_t& driven, uint32_t& levels);
 int PinFunction(Port port, int bit);  // the CON field (port A: its one bit)
 bool PullupOn(Port port, int bit);
 

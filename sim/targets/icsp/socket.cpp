@@ -47,11 +47,15 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
           pins_(Has("no-chip") ? nullptr : &chip_,
                 static_cast<int>(sim::BoardParamInt("target.float", 1)) ? 1 : 0) {
         sim::AttachGpio(this);
+        powered_ = sim::TargetPowered();
         Update();
     }
     ~Icsp16Socket() override { sim::DetachGpio(this); }
 
-    void OnPortChange(sim::Port port) override { Update(); }
+    void OnPortChange(sim::Port port) override {
+        if (port == sim::PB || port == sim::PD) powered_ = sim::TargetPowered();
+        if (port == sim::PB || port == sim::PD || port == sim::PG || port == sim::PH) Update();
+    }
     void DriveInputs(sim::Port port, uint32_t& driveMask, uint32_t& levels) override {
         if (port != sim::PG) return;
         constexpr uint32_t kPgd = 1u << 5;
@@ -70,13 +74,19 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
                 .stuckConfig = all || Has("wr-stuck-config"),
                 .stuckErase = all || Has("wr-stuck-erase")};
     }
+    static int Line(uint32_t driven, uint32_t levels, int bit) {
+        return driven >> bit & 1 ? static_cast<int>(levels >> bit & 1) : -1;
+    }
     void Update() {
+        uint32_t gDriven, gLevels, hDriven, hLevels;
+        sim::BoardOutputs(sim::PG, gDriven, gLevels);
+        sim::BoardOutputs(sim::PH, hDriven, hLevels);
         const uint64_t before = pins_.Contentions();
-        pins_.Update({.mclr = sim::BoardOutput(sim::PH, 7),
-                      .pgc = sim::BoardOutput(sim::PG, 6),
-                      .pgd = sim::BoardOutput(sim::PG, 5),
-                      .direction = sim::BoardOutput(sim::PG, 2)},
-                     sim::TargetPowered(), sim::NowNs());
+        pins_.Update({.mclr = Line(hDriven, hLevels, 7),
+                      .pgc = Line(gDriven, gLevels, 6),
+                      .pgd = Line(gDriven, gLevels, 5),
+                      .direction = Line(gDriven, gLevels, 2)},
+                     powered_, sim::NowNs());
         if (pins_.Contentions() != before) {
             ++stats_.contentions;
             sim::AppendBoardLog(StateName() + ".log", "PGD driven from both sides at a PGC edge");
@@ -84,6 +94,7 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
     }
 
     std::vector<std::string> faults_;
+    bool powered_ = false;  // VCC as the supply lines (ports B and D) left it
     Icsp16Stats& stats_;
     Icsp16Chip chip_;
     sim::icsp::PinAdaptor pins_;
