@@ -154,6 +154,7 @@ void Icsp16Chip::Rising(int pgd, uint64_t ns) {
             } else if (shift_ == 1) {
                 phase_ = Phase::kIdle;
                 ++stats_.regout;
+                ++stats_.regoutSinceStart;
             } else {
                 Violation("reserved ICSP command " + std::to_string(shift_));
                 Leave();

@@ -98,6 +98,7 @@ void Nvm::WriteNvmcon(uint16_t value, uint64_t ns) {
 }
 
 void Nvm::Start(uint16_t code, uint64_t ns) {
+    stats_.regoutSinceStart = 0;
     NvmOp op = NvmOp::kNone;
     for (const NvmCode& c : preset_.profile->codes)
         if (c.nvmcon == code) op = c.op;

@@ -24,10 +24,11 @@ struct NvmFaults {
 
 // Counters kept in the sandbox for tests (each process adds its own).
 struct Icsp16Stats {
-    uint32_t entries;         // ICSP entries
-    uint32_t refusedEntries;  // keys that did not open ICSP
-    uint32_t six;             // SIX commands executed
-    uint32_t regout;          // REGOUT commands
+    uint32_t entries;           // ICSP entries
+    uint32_t refusedEntries;    // keys that did not open ICSP
+    uint32_t six;               // SIX commands executed
+    uint32_t regout;            // REGOUT commands
+    uint32_t regoutSinceStart;  // REGOUT commands since the last flash operation started
     uint32_t tableReads;
     uint32_t tableWrites;
     uint32_t rowWrites;

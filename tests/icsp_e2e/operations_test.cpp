@@ -1,0 +1,152 @@
+// Every operation of each 16-bit ICSP program against its chip, with the PC on the USB link
+// (mode 1) and from a project file on the card (mode 10 with write-back, Program and Verify in
+// the AUTO sequence): the chip after Program and Erase, Read's buffer and ConfigBlock, Verify
+// and BlankCheck passing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "icsp_board.h"
+#include "random_bytes.h"
+
+namespace {
+
+using Words = std::array<int32_t, 4>;
+
+struct ChipSetup {
+    const char* name;
+    const IcspProgram& program;
+    const char* preset;
+    Words words;            // ParamWords: layout and size
+    uint32_t instructions;  // program memory the size index gives
+};
+
+const ChipSetup kSetups[] = {
+    {"CfgregTwoPages", Cfgreg(), "a-44032", {0, 0, 5, 0}, 44032},
+    {"CfgregLite", CfgregLite(), "a-22016", {0, 0, 2, 0}, 2048},
+    {"Cfgword256k", Cfgword256k(), "b54-22016", {1, 0, 0, 0}, 22016},
+    {"Cfgword128k", Cfgword128k(), "b32-5632", {0, 0, 0, 0}, 5632},
+};
+
+bool ConfigWords(const IcspBoard& b) {
+    return b.Chip().profile->configRegisterBase == 0;
+}
+
+// A program image with its second quarter left erased, so that Read shows blank instructions.
+Bytes TestImage(uint32_t instructions) {
+    Bytes image = InstructionImage(instructions, 5);
+    std::fill(image.begin() + image.size() / 4, image.begin() + image.size() / 2, 0xFF);
+    return image;
+}
+
+// The chip after Program: the image, configuration word 1 with its protect bits set
+// (configuration-word chips), erased past the image.
+Bytes ProgrammedChip(const IcspBoard& b, const Bytes& image) {
+    Bytes chip = ErasedImage(b.Chip().instructions);
+    std::copy(image.begin(), image.end(), chip.begin());
+    if (ConfigWords(b)) chip[image.size() - 3] |= 0x30;
+    return WithoutPads(chip);
+}
+
+Bytes Slice(const Bytes& b, size_t from, size_t n) {
+    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + n));
+}
+
+struct Mode {
+    const char* name;
+    bool remote;
+};
+const Mode kModes[] = {{"Remote", true}, {"File", false}};
+
+using Case = std::tuple<const ChipSetup*, const Mode*>;
+
+class EveryOperation : public testing::TestWithParam<Case> {
+  protected:
+    const ChipSetup& setup() const { return *std::get<0>(GetParam()); }
+    bool remote() const { return std::get<1>(GetParam())->remote; }
+    RunResult Run(const IcspBoard& b, int op, const ParamBlock& p, const Bytes& image) const {
+        return remote() ? b.Run(op, p, image) : b.RunFromFile(op, p, image);
+    }
+};
+
+#define EXPECT_DONE(r, b) EXPECT_EQ((r).status, 5) << (r).out << (b).FailInfo() << (b).Breaches()
+
+TEST_P(EveryOperation, OnItsChip) {
+    const ChipSetup& s = setup();
+    IcspBoard b(s.program, s.preset);
+    ParamBlock p = IcspParam(b.Chip().deviceId, s.words, "624");
+    const Bytes configBlock = RandomBytes(sizeof p.ConfigBlock, 9);
+    std::copy(configBlock.begin(), configBlock.end(), p.ConfigBlock);
+    const Bytes image = TestImage(s.instructions);
+
+    RunResult r = Run(b, kOpReadId, p, image);
+    EXPECT_DONE(r, b);
+    EXPECT_NE(r.out.find("OK,Read Id "), std::string::npos) << r.out;
+    EXPECT_DONE(Run(b, kOpBlankCheck, p, image), b);
+
+    // The PC runs Program and Verify one by one; the project's AUTO sequence runs Erase,
+    // Program and Verify.
+    const Bytes programmed = ProgrammedChip(b, image);
+    if (remote()) {
+        EXPECT_DONE(Run(b, kOpProgram, p, image), b);
+        EXPECT_EQ(b.Memory(), programmed);
+        EXPECT_DONE(Run(b, kOpVerify, p, image), b);
+    } else {
+        r = Run(b, 0, p, image);
+        EXPECT_DONE(r, b);
+        EXPECT_EQ(b.Memory(), programmed);
+        EXPECT_EQ(b.Stats().bulkErases, 1u);
+    }
+    if (!ConfigWords(b)) {
+        // Registers 0 to 2 unprotected, 3 to 11 from the ConfigBlock's low bytes.
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(b.Config(i), i < 3 ? 0xFF : p.ConfigBlock[2 * i + 1]) << "register " << i;
+        }
+        EXPECT_EQ(b.Config(12), 0xFF);
+    }
+
+    r = Run(b, kOpRead, p, image);
+    EXPECT_DONE(r, b);
+    const Bytes chipImage = Slice(programmed, 0, image.size());
+    EXPECT_EQ(remote() ? r.readBack : b.ProjectBuffer(), chipImage);
+    if (remote()) {
+        ASSERT_FALSE(r.blocks.empty());
+        Bytes want = configBlock;
+        if (ConfigWords(b)) {
+            // The last four (256k) or two (128k) instructions, pads 0.
+            const size_t n = s.program.name == Cfgword128k().name ? 8 : 16;
+            std::copy_n(chipImage.end() - static_cast<long>(n), n, want.begin());
+        } else {
+            const int registers = s.program.name == CfgregLite().name ? 11 : 19;
+            for (int i = 0; i < registers; ++i) {
+                want[2 * i] = 0;
+                want[2 * i + 1] = b.Config(i);
+            }
+        }
+        EXPECT_EQ(r.blocks.back(), want) << "the ConfigBlock";
+        EXPECT_EQ(r.records.back(), "128/2/3");
+    }
+
+    EXPECT_DONE(Run(b, kOpErase, p, image), b);
+    EXPECT_EQ(b.Memory(), ErasedImage(b.Chip().instructions));
+    if (b.Chip().keptWordAddress != 0) {
+        EXPECT_EQ(b.KeptWord(), b.Chip().keptWordValue);
+    }
+
+    EXPECT_EQ(b.Stats().violations, 0u) << b.Breaches();
+    EXPECT_EQ(b.Stats().contentions, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icsp16, EveryOperation,
+                         testing::Combine(testing::ValuesIn([] {
+                                              std::vector<const ChipSetup*> v;
+                                              for (const ChipSetup& s : kSetups) v.push_back(&s);
+                                              return v;
+                                          }()),
+                                          testing::Values(&kModes[0], &kModes[1])),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(std::get<0>(info.param)->name) +
+                                    std::get<1>(info.param)->name;
+                         });
+
+}  // namespace
