@@ -8,8 +8,7 @@ int PinAdaptor::Seen(int boardPgd) const {
 }
 
 int PinAdaptor::PgdToBoard() const {
-    const int drive = chip_ != nullptr && powered_ ? chip_->PgdDrive() : -1;
-    return drive >= 0 ? drive : float_;
+    return drive_ >= 0 ? drive_ : float_;
 }
 
 void PinAdaptor::Update(const BoardLines& board, bool powered, uint64_t ns) {
@@ -19,7 +18,10 @@ void PinAdaptor::Update(const BoardLines& board, bool powered, uint64_t ns) {
         chip_->Power(powered, ns);
         mclr_ = -1;
     }
-    if (!powered_) return;
+    if (!powered_) {
+        drive_ = -1;
+        return;
+    }
     // An undriven MCLR is held high by the target's pull-up.
     const int mclr = board.mclr == 0 ? 0 : 1;
     if (mclr != mclr_) {
@@ -32,11 +34,14 @@ void PinAdaptor::Update(const BoardLines& board, bool powered, uint64_t ns) {
         boardPgd_ = boardPgd;
         if (boardPgd >= 0) chip_->Data(boardPgd, ns);
     }
-    if (pgc == pgc_) return;
-    pgc_ = pgc;
-    chip_->Clock(pgc == 1, Seen(boardPgd), ns);
-    const int drive = chip_->PgdDrive();
-    if (pgc == 1 && boardPgd >= 0 && drive >= 0 && drive != boardPgd) ++contentions_;
+    const bool rising = pgc == 1 && pgc_ == 0;
+    if (pgc != pgc_) {
+        pgc_ = pgc;
+        chip_->Clock(pgc == 1, Seen(boardPgd), ns);
+    }
+    // The chip's drive changes only at the events above.
+    drive_ = chip_->PgdDrive();
+    if (rising && boardPgd >= 0 && drive_ >= 0 && drive_ != boardPgd) ++contentions_;
 }
 
 }  // namespace sim::icsp

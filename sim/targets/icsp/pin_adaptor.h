@@ -40,6 +40,7 @@ class PinAdaptor {
     int mclr_ = -1;
     int pgc_ = 0;
     int boardPgd_ = -1;
+    int drive_ = -1;  // the chip's drive after the last event
     uint64_t contentions_ = 0;
 };
 
