@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "alarm.h"
 #include "app_state.h"
 #include "framework/bringup.h"
 #include "framework/driver.h"
@@ -25,26 +26,12 @@
 #include "platform.h"
 #include "ports.h"
 #include "prjlist.h"
+#include "remote_run.h"
 #include "sdlock.h"
 #include "store.h"
 #include "transfers.h"
-#include "watch.h"
 
 namespace {
-
-// The rest of a record that keeps not coming for this many reads is given up.
-constexpr int kRecordEmptyReads = 2001;
-
-// In the LAN modes a record can arrive in pieces; the rest is waited for while the link holds.
-int CompleteSockRecord(CmdRecord& cmd, int have) {
-    auto* bytes = reinterpret_cast<uint8_t*>(&cmd);
-    while (have > 0 && have < int(sizeof cmd) && LinkLost == 0) {
-        const int n = ReadSome(bytes + have, int(sizeof cmd) - have, kRecordEmptyReads);
-        if (n <= 0) break;
-        have += n;
-    }
-    return have;
-}
 
 void CmdUpdate(const CmdRecord& cmd) {
     Console("#D:update file :%d,size %d,version :%s\n", cmd.P1, cmd.P2, cmd.Text);
@@ -165,27 +152,6 @@ void CmdModeSwitch(const CmdRecord& cmd) {
 }
 
 }  // namespace
-
-int Reply(int code, int value, const char* text) {
-    return SendMsg(MakeMsg(code, value, text));
-}
-
-int SendCode(int code, int value) {
-    return Reply(code, value, "");
-}
-
-int ReadCmd(CmdRecord& cmd) {
-    int n;
-    if (LanMode()) {
-        n = ReadSock(SockFd, &cmd, sizeof cmd);
-        if (n > 0 && n < int(sizeof cmd)) n = CompleteSockRecord(cmd, n);
-    } else {
-        n = static_cast<int>(plat::Read(UsbCmdFd, &cmd, sizeof cmd));
-    }
-    if (n > 0 && n < int(sizeof cmd)) Console("#E:read a invaid cmd!!!\n");
-    cmd.Text[sizeof cmd.Text - 1] = 0;
-    return n;
-}
 
 void initmsgs() {
     Console("#D:initmsgs\n");

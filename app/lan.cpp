@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "alarm.h"
 #include "app_state.h"
-#include "commands.h"
 #include "framework/bringup.h"
 #include "framework/hostlink.h"
 #include "framework/lcd.h"
 #include "panel.h"
 #include "platform.h"
-#include "startup.h"
-#include "watch.h"
+#include "records.h"
+#include "settings.h"
 
 namespace {
 

@@ -1,19 +1,13 @@
 #include "launch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app_state.h"
-#include "commands.h"
 #include "framework/bringup.h"
 #include "framework/driver.h"
-#include "framework/fpga.h"
 #include "framework/hostlink.h"
 #include "framework/jobdata.h"
 #include "framework/lcd.h"
@@ -22,9 +16,7 @@
 #include "framework/regs.h"
 #include "framework/supply.h"
 #include "framework/windows.h"
-#include "panel.h"
 #include "platform.h"
-#include "watch.h"
 
 namespace {
 
@@ -50,33 +42,6 @@ const char* ModeTag() {
     }
 }
 
-bool ReloadParams() {
-    FILE* f = plat::Fopen("/tmp/par", "rb");
-    if (!f) {
-        Console("#SE:open par\n");
-        Reply(kMsgError, 11);
-        return false;
-    }
-    std::memset(&Param, 0, sizeof Param);
-    (void)std::fread(&Param, 1, sizeof Param, f);
-    std::fclose(f);
-    SplitOps(Param.OpNames);
-    ParChanged = 0;
-    return true;
-}
-
-void ConfigureFpgaIfChanged() {
-    if (!FpgaChanged) return;
-    FpgaChanged = 0;
-    if (!Param.FpgaInRemote) return;
-    struct stat st {};
-    if (plat::Stat("/tmp/fpga0", &st) != 0) {
-        Console("#SE:open fpga0\n");
-        return;
-    }
-    if (st.st_size > 0) ConfigFpgaFile("/tmp/fpga0");
-}
-
 void PowerTarget(int vcc, int vpp) {
     SetLevel(0, vpp);
     SetLevel(1, vcc);
@@ -86,49 +51,7 @@ void PowerTarget(int vcc, int vpp) {
     PowerSwitch(0, 1);
 }
 
-void ShowOpName(int position, int index, const char* suffix) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%.14s%s", OpName(index), suffix);
-    Show(position, text);
-}
-
-void SendRunReply(int index, int result) {
-    char text[40];
-    if (result == -2) {
-        Reply(kMsgError, 2);
-        Console("#E:021,Sys Error\n");
-    } else if (LastResult == 1) {
-        if (index == 0) Reply(kMsgDone, 2, "0");
-        std::snprintf(text, sizeof text, "%d", index);
-        if (HwVersion == 2 && index > 0 && WorkMode == 5) Reply(kMsgDone, 2, text);
-        if (IsPlayer(Param.AlgKind)) Reply(kMsgDone, 2, text);
-    } else if (LastResult == 2) {
-        std::snprintf(text, sizeof text, "%d", index);
-        Reply(kMsgDone, 3, text);
-    } else if (IsPlayer(Param.AlgKind)) {
-        std::snprintf(text, sizeof text, "%d:000000-0000-0000", index);
-        Reply(kMsgError, 1, text);
-    } else {
-        Reply(kMsgError, 1, FailLine);
-    }
-}
-
 }  // namespace
-
-int CheckPar() {
-    struct stat st {};
-    if (plat::Stat("/tmp/par", &st) != 0) {
-        Console("#SE:open par\n");
-        Reply(kMsgError, 2);
-        return -1;
-    }
-    if (st.st_size < off_t(kParamBlockSize)) {
-        Console("#SE:open par\n");
-        Reply(kMsgError, 11);
-        return -2;
-    }
-    return 0;
-}
 
 bool IsPlayer(int algKind) {
     return algKind >= 1 && algKind <= 5;
@@ -240,49 +163,4 @@ void ExecPlayer(const char* project, const char* opName, int vcc, int vpp) {
     Console("#SE:run s/d algo\n");
     FailExit(-104, 0, 0);
     std::_Exit(1);
-}
-
-void RunAlg(int index) {
-    LcdClrLine(20);
-    LcdClrLine(84);
-    if (ParChanged && !ReloadParams()) return;
-    ConfigureFpgaIfChanged();
-    DisLed(kLedFail, 0);
-    DisLed(kLedPass, 0);
-    DisLed(kLedBusy, 1);
-    JobRunning = 1;
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    ParentSide = pid;
-    if (pid < 0) {
-        Console("#SE:fork \n");
-        Show(23, "SYS  ERR");
-        JobRunning = 0;
-        return;
-    }
-    if (pid == 0) {
-        if (IsPlayer(Param.AlgKind)) {
-            Console("#D:sp algo\n");
-            char text[16];
-            std::snprintf(text, sizeof text, "%d", index);
-            Reply(kMsgOpStart, 1, text);
-            if (Param.AlgKind <= 3) {
-                ExecPlayer(ProjectName, OpName(index), Param.VccLevel, Param.VppLevel);
-            }
-            ExecSvf(ProjectName, Param.VccLevel, Param.VppLevel);
-        }
-        Console("#D:nm algo\n");
-        ExecAlg(ProjectName, index);
-    }
-    ChildPid = pid;
-    Console("#D:chldpid:%d\n", pid);
-    ShowOpName(20, index, "...");
-    const int result = WaitAlg(index);
-    LcdClrLine(20);
-    ShowOpName(20, index, "");
-    JobRunning = 0;
-    Show(33, result == 1 ? " OK" : result == 2 ? " CANCEL" : " FAIL");
-    ResultLed(result);
-    AfterJobReset();
-    SendRunReply(index, result);
 }

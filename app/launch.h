@@ -1,12 +1,7 @@
-// Launching a chip operation as the child "/tmp/algo": the remote run, the command lines of
-// native and player programs, the position number and the operation list.
+// Starting a chip operation's program in the child as "/tmp/algo": the command lines of native
+// and player programs, the position number and the operation list.
 #pragma once
 
-// Before a remote run: 0 when "/tmp/par" holds a whole parameter block, else -1 missing or -2
-// shorter, each after its error record.
-int CheckPar();
-// The remote run of operation index; the outcome goes to the PC as records.
-void RunAlg(int index);
 // In the child: starts the native program; ends the child with a failure if that fails.
 [[noreturn]] void ExecAlg(const char* project, int index);
 // In the child: powers the target and starts the SVF (AlgKind 4) or XSVF (5) player.

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "app_state.h"
-#include "commands.h"
 #include "framework/bringup.h"
 #include "framework/hostlink.h"
 #include "platform.h"
-#include "startup.h"
+#include "records.h"
+#include "settings.h"
 #include "transfers.h"
 
 int LogClass = 0;

@@ -1,11 +1,11 @@
 #include "mass.h"
 
 #include "app_state.h"
-#include "commands.h"
 #include "framework/hostlink.h"
 #include "framework/pins.h"
-#include "launch.h"
 #include "ports.h"
+#include "records.h"
+#include "remote_run.h"
 
 int WaitSocket(int kind) {
     if (kind == 1) {

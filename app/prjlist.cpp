@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "app_state.h"
-#include "commands.h"
 #include "framework/hostlink.h"
 #include "framework/params.h"
 #include "framework/windows.h"
 #include "group.h"
 #include "platform.h"
+#include "records.h"
 #include "store.h"
 
 namespace {

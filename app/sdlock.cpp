@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "app_state.h"
-#include "commands.h"
 #include "framework/bringup.h"
 #include "framework/hostlink.h"
 #include "framework/lcd.h"
 #include "panel.h"
 #include "platform.h"
+#include "records.h"
 #include "store.h"
 
 int PasswordTries = 0;

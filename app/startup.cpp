@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "alarm.h"
 #include "app_state.h"
 #include "commands.h"
 #include "framework/bringup.h"
@@ -19,8 +20,8 @@
 #include "panel.h"
 #include "platform.h"
 #include "ports.h"
+#include "records.h"
 #include "sdlock.h"
-#include "watch.h"
 
 namespace {
 
@@ -75,18 +76,6 @@ bool CardUsable() {
 }
 
 }  // namespace
-
-int SaveSysSetting() {
-    FILE* f = plat::Fopen("/tmp/isp/sys/syssetting", "r+b");
-    if (!f) {
-        Console("#E:cann't open syssetting\n");
-        return 0;
-    }
-    std::fwrite(&Setting, sizeof Setting, 1, f);
-    std::fclose(f);
-    SyncFiles();
-    return 0;
-}
 
 int PollWorkMode() {
     CmdRecord cmd{};

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app_state.h"
-#include "commands.h"
 #include "framework/bringup.h"
 #include "framework/driver.h"
 #include "framework/hostlink.h"
@@ -20,6 +19,7 @@
 #include "launch.h"
 #include "panel.h"
 #include "platform.h"
+#include "records.h"
 #include "transfers.h"
 
 namespace {

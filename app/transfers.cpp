@@ -1,21 +1,18 @@
 #include "transfers.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "app_state.h"
-#include "commands.h"
 #include "framework/bringup.h"
-#include "framework/driver.h"
 #include "framework/hostlink.h"
-#include "framework/pins.h"
 #include "framework/windows.h"
 #include "platform.h"
-#include "startup.h"
+#include "records.h"
+#include "settings.h"
 
 namespace {
 
@@ -25,18 +22,6 @@ constexpr int kEmptyReadLimit = 5000;
 
 uint8_t* Piece() {
     return GBufbaseAddr.Data();
-}
-
-// The pause after an empty read: in the LAN modes the socket is waited on for up to a
-// millisecond of real time (the PC's bytes arrive in real time, also on the simulated board),
-// else one millisecond of DelayMs.
-void AwaitPcData() {
-    if (LanMode() && SockFd >= 0) {
-        pollfd p{SockFd, POLLIN, 0};
-        ::poll(&p, 1, 1);
-        return;
-    }
-    DelayMs(1);
 }
 
 // Up to count bytes of the data channel into the DataBuffer.
@@ -61,16 +46,6 @@ struct PieceTarget {
 };
 
 }  // namespace
-
-int ReadSome(void* data, int count, int emptyLimit) {
-    for (int empty = 0;;) {
-        const int n = ReadDat(data, count);
-        if (n > 0) return n;
-        if (LanMode() && LinkLost == 1) return -1;
-        if (++empty >= emptyLimit) return n;
-        AwaitPcData();
-    }
-}
 
 int RecvFile(int fd, long long length) {
     long long left = length;

@@ -4,10 +4,6 @@
 
 constexpr int kPieceSize = 0x200000;
 
-// Reads up to count bytes of the data channel, pausing about a millisecond after each empty
-// read; 0 or less when the PC has gone (link lost in the LAN modes, or still nothing after
-// emptyLimit reads).
-int ReadSome(void* data, int count, int emptyLimit);
 // Receives length bytes into the open descriptor, closes it and syncs. 0 when all arrived,
 // negative when the transfer stopped early.
 int RecvFile(int fd, long long length);

@@ -1,7 +1,6 @@
 #include "watch.h"
 
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "alarm.h"
 #include "app_state.h"
-#include "commands.h"
 #include "framework/bringup.h"
 #include "framework/driver.h"
 #include "framework/hostlink.h"
-#include "framework/pins.h"
 #include "framework/regs.h"
 #include "framework/windows.h"
 #include "lan.h"
@@ -23,6 +21,7 @@
 #include "logfile.h"
 #include "panel.h"
 #include "platform.h"
+#include "records.h"
 
 namespace {
 
@@ -36,11 +35,6 @@ void KillChild(const char* killed, const char* failed) {
     }
 }
 
-void StopTimer() {
-    itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-}
-
 // The FailInfo line of an exit status that is neither success nor an operation failure.
 void SetupFailureLine(int index, int status) {
     std::snprintf(FailLine, sizeof FailLine, "%d:%s", index,
@@ -48,18 +42,6 @@ void SetupFailureLine(int index, int status) {
 }
 
 }  // namespace
-
-void SetAlarm(double seconds, AlarmHandler handler) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGALRM, &action, nullptr);
-    itimerval timer{};
-    timer.it_value.tv_sec = long(seconds);
-    timer.it_value.tv_usec = long((seconds - double(long(seconds))) * 1e6);
-    setitimer(ITIMER_REAL, &timer, nullptr);
-}
 
 int AlgExitStaus() {
     FILE* f = plat::Fopen("/tmp/failinfo", "r");
@@ -133,7 +115,7 @@ int WaitAlg(int index) {
     do {
         ended = waitpid(ChildPid, &status, 0);
     } while (ended < 0 && errno == EINTR);
-    StopTimer();
+    StopAlarm();
 
     int result;
     const char* suffix;
@@ -178,8 +160,8 @@ int WaitAlg(int index) {
     return result;
 }
 
-void AfterJobReset() {
-    plat::Ioctl(UsbCmdFd, 4, 0);
+void AfterJobReset(bool usbControl) {
+    if (usbControl) plat::Ioctl(UsbCmdFd, 4, 0);
     const uint32_t mask = GIntCtlAddr.Read32(regs::INTMSK);
     GIntCtlAddr.Write32(regs::INTMSK, mask & ~(regs::INTMSK_TIMER4 | regs::INTMSK_EINT8_23));
     AllVxxOff();

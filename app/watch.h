@@ -1,11 +1,7 @@
-// Watching the running child: the one-shot SIGALRM timer, the watch tick that cancels, the
-// decoding of the child's end, and the board reset after every job.
+// Watching the running child: the watch tick that cancels, the decoding of the child's end,
+// and the board reset after every job.
 #pragma once
 
-using AlarmHandler = void (*)(int);
-
-// Installs handler for SIGALRM and arms the timer once for seconds.
-void SetAlarm(double seconds, AlarmHandler handler);
 // Waits for ChildPid, decodes its end and logs the run line: 1 succeeded, -1 failed,
 // 2 cancelled, -2 system error.
 int WaitAlg(int index);
@@ -13,5 +9,6 @@ int WaitAlg(int index);
 void Sig_f(int signal);
 // Reads the first line of "/tmp/failinfo" into FailLine: 1, or -1 when it cannot be opened.
 int AlgExitStaus();
-// After every job: control code 4 on "/dev/usbcmd", the interrupt mask bits, supplies off.
-void AfterJobReset();
+// After every job: control code 4 on "/dev/usbcmd" (when usbControl), the interrupt mask bits
+// that algorithm programs set, supplies off.
+void AfterJobReset(bool usbControl);

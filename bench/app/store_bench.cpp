@@ -31,7 +31,7 @@ const prjbuild::Bytes& Project() {
         fields.deviceName = "BENCH";
         fields.opNames = "Program";
         p.param = prjbuild::MakeParam(fields);
-        p.buffers.push_back(prjbuild::Pattern(kProjectSize - 1008, 5));
+        p.buffers.push_back(prjbuild::Pattern(kProjectSize - kPrjSectionsOffset, 5));
         return prjbuild::Build(p);
     }();
     return file;

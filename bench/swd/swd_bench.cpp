@@ -82,7 +82,7 @@ int main() {
         static_cast<unsigned long long>(sim::kAccessNs));
     double programWall = 0, verifyWall = 0;
     const bool ok = Measure(board, "Program", kOpProgram, programClocks,
-                            kWords * chip.wordProgramNs / 1e9, &programWall) &&
+                            kWords * chip.flash.wordProgramNs / 1e9, &programWall) &&
                     Measure(board, "Verify", kOpVerify, verifyClocks, 0, &verifyWall);
     if (!ok) return 1;
     if (programWall >= 10.0) {

@@ -87,6 +87,9 @@ RegWindow MapWindow(int memFd, uint32_t phys, uint32_t size);
 void BusyUnits(long units);
 // Empty loop steps (the short fixed waits of the LCD and FPGA code).
 void SpinSteps(long steps);
+// A monotonic clock in microseconds for time-outs of polling loops (on the simulated board the
+// process's virtual clock).
+uint64_t MonotonicUs();
 // User-interface pauses.
 unsigned Sleep(unsigned seconds);
 int Usleep(useconds_t microseconds);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/project_file.h"
 #include "guard.h"
 #include "hostkit/hostkit.h"
 #include "sn_list.h"
@@ -13,18 +14,6 @@
 namespace hk {
 namespace {
 
-constexpr size_t kHeaderSize = 40;
-constexpr size_t kInfoSize = 212;
-constexpr size_t kBufCount = 0;
-constexpr size_t kBufSize = 40;
-constexpr size_t kBufOffset = 104;
-
-int64_t Le64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-    return static_cast<int64_t>(v);
-}
-
 // Where buffer b lives inside the target: from base, size bytes.
 struct Extent {
     uint64_t base = 0;
@@ -33,20 +22,20 @@ struct Extent {
 
 struct ProjectBuffers {
     int count = 0;
-    Extent buffers[6];
+    Extent buffers[kPrjMaxBuffers];
 };
 
 std::optional<ProjectBuffers> ReadProject(const sys::Path& path) {
     auto file = sys::File::Open(path, sys::Access::Read);
     if (!file) return std::nullopt;
-    uint8_t info[kInfoSize];
-    if (file->ReadAt(kHeaderSize, info, kInfoSize) != kInfoSize) return std::nullopt;
+    PrjInfo info;
+    if (file->ReadAt(kPrjInfoOffset, &info, sizeof info) != sizeof info) return std::nullopt;
     ProjectBuffers project;
-    project.count = info[kBufCount];
-    if (project.count < 1 || project.count > 6) return std::nullopt;
+    project.count = info.BufCount;
+    if (project.count < 1 || project.count > kPrjMaxBuffers) return std::nullopt;
     for (int b = 0; b < project.count; ++b) {
-        int64_t size = Le64(info + kBufSize + 8 * b);
-        int64_t offset = Le64(info + kBufOffset + 8 * b);
+        const int64_t size = info.BufSize[b];
+        const int64_t offset = info.BufOffset[b];
         if (size < 0 || offset < 0) return std::nullopt;
         project.buffers[b] = {static_cast<uint64_t>(offset), static_cast<uint64_t>(size)};
     }

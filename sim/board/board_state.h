@@ -43,6 +43,18 @@ struct SupplySlot {
     double volts;
 };
 
+// The target clock synthesizer (clock_synth.cpp): its registers, kept while the board is on, and
+// the clocks they give, which the FPGA engines time their bits from.
+struct ClockSynthState {
+    uint32_t magic;  // kSynthMagic once the power-up values are in
+    uint32_t outputHz;
+    uint32_t vcoHz;
+    uint8_t vcoRangeWrong;  // the VCO range code does not fit the VCO frequency
+    uint8_t pad[3];
+    uint8_t regs[128];
+};
+constexpr uint32_t kSynthMagic = 0x434C4B53;  // "SKLC"
+
 struct BoardState {
     uint32_t magic;
     uint32_t version;
@@ -58,7 +70,8 @@ struct BoardState {
     LcdState lcd;
     KeyState key;
     uint8_t sdReserved[1024];  // for the SD card model
-    uint8_t reserved[2048];
+    ClockSynthState synth;
+    uint8_t reserved[2048 - sizeof(ClockSynthState)];
 };
 
 // This process's mapping of the state file, created and initialised on first use.

@@ -121,6 +121,17 @@ std::span<uint8_t> MapFileShared(const std::string& hostPath, size_t size, uint8
     return bytes;
 }
 
+std::string PerProcessPath(const std::string& boardPath) {
+    if (boardPath.empty()) return "";
+    std::string host = InSandbox(boardPath);
+    if (host.empty()) return "";
+    size_t slash = host.rfind('/');
+    size_t dot = host.rfind('.');
+    std::string pid = std::to_string(getpid());
+    if (dot == std::string::npos || dot < slash) return host + "." + pid;
+    return host.substr(0, dot) + "." + pid + host.substr(dot);
+}
+
 void AppendBoardLog(const std::string& name, const std::string& line) {
     std::string path = BoardDir(Root()) + "/" + name;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

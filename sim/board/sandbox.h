@@ -31,6 +31,11 @@ std::string BoardDir(const std::string& root);
 // Ends the process with a message on stderr (the sandbox is unusable).
 [[noreturn]] void Fatal(const std::string& message);
 
+// The host path of a file that each process of the board writes for itself: the board path
+// inside the sandbox with the process id before the extension ("/tmp/t.vcd" becomes
+// "$ROOT/tmp/t.<pid>.vcd"); "" when the board path is empty or leaves the sandbox.
+std::string PerProcessPath(const std::string& boardPath);
+
 // Appends one line to "$ROOT/.board/<name>" (a log the tests read).
 void AppendBoardLog(const std::string& name, const std::string& line);
 

@@ -1,16 +1,18 @@
-// The FPGA image "SWD": engine bytes 0 (SWDIO as seen on the line, bit 0), 1 (1 drives SWDIO,
-// 0 releases it), 2 (SWDIO level while driven), 4 (SWCLK level) and 6 (target reset line,
-// 0 holds reset). SWDIO resolves the board's drive, the target's and a pull-up. Edges with
-// both sides driving different levels are counted as contention in "$ROOT/.board/swd_engine.stats"
-// (with the number of clock edges and the virtual time of the last one), so tests can assert a
-// clean turnaround and benchmarks can take the board time of a run.
+// The FPGA image "SWD", with the byte map of framework/engines/swd.h: SWDIO as seen on the line,
+// its drive and level, SWCLK and the target reset line. SWDIO resolves the board's drive, the
+// target's and a pull-up. Edges with both sides driving different levels are counted as
+// contention in "$ROOT/.board/swd_engine.stats" (with the number of clock edges and the
+// virtual time of the last one), so tests can assert a clean turnaround and benchmarks can take
+// the board time of a run.
 #include <cstdint>
 
+#include "framework/engines/swd.h"
 #include "sim.h"
 #include "targets/swd/swd_wire.h"
 
 namespace {
 using sim::swd::Pin;
+namespace bytes = engine::swd;
 
 struct EngineStats {
     uint64_t risingEdges;
@@ -29,15 +31,15 @@ class SwdEngine final : public sim::FpgaEngine {
 
     uint8_t Read(uint32_t off) override {
         switch (off) {
-            case 0:
+            case bytes::SWDIO_IN:
                 return static_cast<uint8_t>(Line());
-            case 1:
+            case bytes::SWDIO_DRIVE:
                 return host_.driven;
-            case 2:
+            case bytes::SWDIO_OUT:
                 return static_cast<uint8_t>(out_);
-            case 4:
+            case bytes::SWCLK:
                 return static_cast<uint8_t>(clk_);
-            case 6:
+            case bytes::NRESET:
                 return static_cast<uint8_t>(reset_);
             default:
                 return 0;
@@ -46,16 +48,16 @@ class SwdEngine final : public sim::FpgaEngine {
 
     void Write(uint32_t off, uint8_t value) override {
         switch (off) {
-            case 1:
+            case bytes::SWDIO_DRIVE:
                 host_.driven = value & 1;
                 break;
-            case 2:
+            case bytes::SWDIO_OUT:
                 out_ = value & 1;
                 break;
-            case 4:
+            case bytes::SWCLK:
                 Clock(value & 1);
                 break;
-            case 6:
+            case bytes::NRESET:
                 reset_ = value & 1;
                 if (traceRst_) sim::TraceLevel("SWRST", reset_);
                 if (sim::swd::SwdWire* t = Wire()) t->SetResetLine(reset_ == 0);

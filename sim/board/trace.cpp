@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sandbox.h"
 #include "sim.h"
 
 namespace sim {
@@ -128,15 +129,7 @@ Tracer& TheTracer() {
 }  // namespace
 
 std::string TraceFilePath() {
-    std::string file = BoardParam("trace.file");
-    if (file.empty()) return "";
-    std::string host = InSandbox(file);
-    if (host.empty()) return "";
-    size_t slash = host.rfind('/');
-    size_t dot = host.rfind('.');
-    std::string pid = std::to_string(getpid());
-    if (dot == std::string::npos || dot < slash) return host + "." + pid;
-    return host.substr(0, dot) + "." + pid + host.substr(dot);
+    return PerProcessPath(BoardParam("trace.file"));
 }
 
 uint32_t GpioTraceMask(int port) {

@@ -73,27 +73,27 @@ SIM_REGISTER(sim::RegisterNode("/dev/seldom", [] { return std::make_unique<EchoN
 TEST(DeviceNodes, RegisteredDriversReplaceTheRecordingDefault) {
     const std::string& root = SandboxRoot();
     plat::System("mknod /dev/seldom c 61 0");
-    plat::System("mknod /dev/can c 51 0");
+    plat::System("mknod /dev/iic c 53 0");
     int seldom = plat::Open("/dev/seldom", O_RDWR);
-    int can = plat::Open("/dev//can", O_RDWR);
+    int iic = plat::Open("/dev//iic", O_RDWR);
     ASSERT_GE(seldom, 0);
-    ASSERT_GE(can, 0);
+    ASSERT_GE(iic, 0);
     EXPECT_EQ(plat::Ioctl(seldom, 4, 0x0F), 0xF0);
-    EXPECT_EQ(plat::Ioctl(can, 3, 2), 0);
+    EXPECT_EQ(plat::Ioctl(iic, 3, 2), 0);
     uint8_t frame[3] = {1, 0xAB, 0xFF};
-    EXPECT_EQ(plat::Write(can, frame, 3), 3);
-    EXPECT_EQ(plat::Read(can, frame, 3), 0);
-    EXPECT_EQ(plat::Fcntl(can, F_SETOWN, 77), 0);
-    EXPECT_EQ(plat::Fcntl(can, F_SETFD, FD_CLOEXEC), 0);
-    EXPECT_EQ(fcntl(can, F_GETFD), FD_CLOEXEC) << "close-on-exec is the descriptor's own";
+    EXPECT_EQ(plat::Write(iic, frame, 3), 3);
+    EXPECT_EQ(plat::Read(iic, frame, 3), 0);
+    EXPECT_EQ(plat::Fcntl(iic, F_SETOWN, 77), 0);
+    EXPECT_EQ(plat::Fcntl(iic, F_SETFD, FD_CLOEXEC), 0);
+    EXPECT_EQ(fcntl(iic, F_GETFD), FD_CLOEXEC) << "close-on-exec is the descriptor's own";
     std::string log = simtest::ReadFile(root + "/.board/nodes.log");
-    EXPECT_NE(log.find("/dev/can ioctl 3 2\n/dev/can write 3 01 ab ff\n/dev/can read 3\n"
-                       "/dev/can fcntl 8 77\n"),
+    EXPECT_NE(log.find("/dev/iic ioctl 3 2\n/dev/iic write 3 01 ab ff\n/dev/iic read 3\n"
+                       "/dev/iic fcntl 8 77\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("/dev/seldom"), std::string::npos);
-    plat::Close(can);
-    EXPECT_EQ(plat::Ioctl(can, 3, 2), -1) << "closed";
+    plat::Close(iic);
+    EXPECT_EQ(plat::Ioctl(iic, 3, 2), -1) << "closed";
 
     // Closed behind the seam's back and reused for a plain file: no longer the node.
     close(seldom);

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "board_fixture.h"
-#include "chip_store.h"
 #include "dualbank_project.h"
 #include "operation_answers.h"
 #include "prjbuild.h"
+#include "sector_flash_store.h"
 
 namespace e2e {
 namespace {
@@ -46,8 +46,8 @@ TEST(ControlProgramRoad, StoreSelectAutoAndTheChipHoldsTheImage) {
     Board board("target = cortexm-swd\ntarget.preset = m4-dual-2m\n");
     // A chip with old contents, so that AUTO must erase it first.
     board.WriteFile("/.board/cortexm-swd.mem", [] {
-        Bytes image(sim::swd::StoreBytes(kFlashBytes), 0xFF);
-        sim::swd::ChipStore store(image, kFlashBytes);
+        Bytes image(sim::swd::SectorFlashStoreBytes(kFlashBytes), 0xFF);
+        sim::swd::SectorFlashStore store(image, kFlashBytes);
         std::memset(store.Flash().data(), 0x5A, 0x10000);
         return image;
     }());
@@ -79,8 +79,8 @@ TEST(ControlProgramRoad, StoreSelectAutoAndTheChipHoldsTheImage) {
     EXPECT_EQ(board.LcdLine(2, "AUTO          OK    "), "AUTO          OK    ");
 
     Bytes chip = board.ReadFile("/.board/cortexm-swd.mem");
-    ASSERT_EQ(chip.size(), sim::swd::StoreBytes(kFlashBytes));
-    sim::swd::ChipStore store(chip, kFlashBytes);
+    ASSERT_EQ(chip.size(), sim::swd::SectorFlashStoreBytes(kFlashBytes));
+    sim::swd::SectorFlashStore store(chip, kFlashBytes);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), store.Flash().begin()));
     EXPECT_EQ(store.Flash()[kImageBytes], 0xFF) << "old contents past the image not erased";
 

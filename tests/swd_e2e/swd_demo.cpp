@@ -14,11 +14,11 @@
 #include <string>
 
 #include "board_setup.h"
-#include "chip_store.h"
 #include "dualbank_project.h"
 #include "operation_answers.h"
 #include "pcpeer.h"
 #include "prjbuild.h"
+#include "sector_flash_store.h"
 
 namespace {
 
@@ -187,9 +187,9 @@ int main(int argc, char** argv) {
                 WIFEXITED(status) ? WEXITSTATUS(status) : -1, root.c_str());
 
     Bytes chip = prjbuild::ReadFile(root + "/.board/cortexm-swd.mem");
-    bool holds = chip.size() == sim::swd::StoreBytes(kFlashBytes);
+    bool holds = chip.size() == sim::swd::SectorFlashStoreBytes(kFlashBytes);
     if (holds) {
-        sim::swd::ChipStore store(chip, kFlashBytes);
+        sim::swd::SectorFlashStore store(chip, kFlashBytes);
         holds = std::equal(buffer.begin(), buffer.end(), store.Flash().begin());
     }
     std::printf("the chip's flash at 0x08000000: %s the %zu-byte buffer\n",

@@ -35,7 +35,7 @@ TEST(DebugCore, RefusedHaltNeverShowsSHalt) {
 TEST(DebugCore, ResetLineAndAircrResetStopAtTheResetVectorWithVectorCatch) {
     Bench b;
     // A vector table in flash: initial SP and reset handler.
-    ChipStore& store = b.target.Store();
+    const SectorFlashStore& store = b.Store();
     const uint8_t table[8] = {0x00, 0x10, 0x00, 0x20, 0x41, 0x01, 0x00, 0x08};
     std::copy(table, table + 8, store.Flash().begin());
 

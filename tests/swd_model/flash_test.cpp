@@ -25,7 +25,7 @@ struct FlashBench : Bench {
     void Settle() { now += 30'000'000'000ull; }
     uint32_t FlashWord(uint32_t off) {
         uint32_t v;
-        std::memcpy(&v, target.Store().Flash().data() + off, 4);
+        std::memcpy(&v, Store().Flash().data() + off, 4);
         return v;
     }
     void ProgramWords(uint32_t addr, std::initializer_list<uint32_t> words) {
@@ -95,7 +95,7 @@ TEST(SectorFlash, BusyWhileProgrammingAndEraseAsSectorOrMass) {
     b.SetReg(kCr, 0x201);
     b.Write(0x08004000, 0);  // sector 1
     EXPECT_EQ(b.Reg(kSr) & kSrBsy, kSrBsy);
-    b.now += b.target.Chip().wordProgramNs;
+    b.now += b.target.Chip().flash.wordProgramNs;
     EXPECT_EQ(b.Reg(kSr) & kSrBsy, 0u);
     b.Write(0x08000000, 0);  // sector 0
     b.now += 20'000;
@@ -117,7 +117,7 @@ TEST(SectorFlash, OptionWriteAppliesThenLocksAndReadProtectionRegressionErases) 
     EXPECT_EQ(b.Reg(kOptCr) & 1, 1u);
     EXPECT_EQ(b.Reg(kSr) & kSrBsy, kSrBsy);
     b.Settle();
-    EXPECT_EQ(b.target.Store().Options().rdp, 0xFF);
+    EXPECT_EQ(b.Store().Options().rdp, 0xFF);
     EXPECT_EQ(b.FlashWord(0), 0x11223344u) << "raising the level keeps the data";
 
     b.PowerCycle();
@@ -127,7 +127,7 @@ TEST(SectorFlash, OptionWriteAppliesThenLocksAndReadProtectionRegressionErases) 
     b.SetReg(kOptCr, 0x0FFFAAEF);
     b.Settle();
     EXPECT_EQ(b.FlashWord(0), 0xFFFFFFFFu) << "level 1 to 0 erases the flash";
-    EXPECT_EQ(b.target.Store().Options().rdp, kRdpLevel0);
+    EXPECT_EQ(b.Store().Options().rdp, kRdpLevel0);
     EXPECT_EQ(b.Read(0x1FFFC000) & 0xFFFF, 0xAAECu);
 }
 
@@ -139,7 +139,7 @@ TEST(SectorFlash, Level2IsIrreversibleAndSilencesTheDebugPort) {
     b.OptionUnlock();
     b.SetReg(kOptCr, 0x0FFFAAEE);
     b.Settle();
-    EXPECT_EQ(b.target.Store().Options().rdp, kRdpLevel2);
+    EXPECT_EQ(b.Store().Options().rdp, kRdpLevel2);
     b.PowerCycle();
     WireHost host(b);
     uint32_t v = 0;
@@ -153,13 +153,13 @@ TEST(SectorFlash, WriteProtectionPerSectorAndSecondBankThroughOptcr1) {
     b.SetReg(kOptCr1, 0x0FFE0000);  // bank 2: sector 12 protected
     b.SetReg(kOptCr, 0x0FFDAAEE);   // bank 1: sector 1 protected, start
     b.Settle();
-    EXPECT_EQ(b.target.Store().Options().nwrp1, 0x0FFD);
-    EXPECT_EQ(b.target.Store().Options().nwrp2, 0x0FFE);
+    EXPECT_EQ(b.Store().Options().nwrp1, 0x0FFD);
+    EXPECT_EQ(b.Store().Options().nwrp2, 0x0FFE);
     b.OptionUnlock();
     b.SetReg(kOptCr, 0x0FFFAAEE);
     b.SetReg(kOptCr1, 0x0FFF0000);  // after the start: comes too late for this write
     b.Settle();
-    EXPECT_EQ(b.target.Store().Options().nwrp2, 0x0FFE);
+    EXPECT_EQ(b.Store().Options().nwrp2, 0x0FFE);
 
     b.PowerCycle();
     b.ProgramWords(0x08004000, {0});
@@ -190,12 +190,13 @@ TEST(SectorFlash, MemoryPersistsAndPowerLossCorruptsTheWordBeingProgrammed) {
         Bench again(b.target.Chip());
         again.store = b.store;
         CortexMTarget reopened(b.target.Chip(), again.Env());
-        EXPECT_EQ(reopened.Store().Flash()[0], 0x0D) << "a new process sees the chip's memory";
+        const auto& flash = static_cast<const SectorFlashController&>(reopened.Soc().Flash());
+        EXPECT_EQ(flash.Store().Flash()[0], 0x0D) << "a new process sees the chip's memory";
     }
     b.Unlock();
     b.SetReg(kCr, 0x201);
     b.Write(0x08000008, 0x00000000);
-    b.now += b.target.Chip().wordProgramNs / 2;
+    b.now += b.target.Chip().flash.wordProgramNs / 2;
     b.PowerCycle();
     const uint32_t cut = b.FlashWord(8);
     EXPECT_NE(cut, 0u);

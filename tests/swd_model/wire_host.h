@@ -7,15 +7,20 @@
 #include <vector>
 
 #include "cortexm_target.h"
+#include "sector_flash.h"
 
 namespace swdtest {
 using namespace sim::swd;
 
 struct Bench {
     explicit Bench(const ChipPreset& chip = *FindPreset(kDefaultPreset), TargetFaults faults = {})
-        : store(StoreBytes(chip.flashBytes), 0), target(chip, Env(), faults) {}
+        : store(FlashStoreBytes(chip.flash), 0), target(chip, Env(), faults) {}
     TargetEnv Env() {
         return {[this] { return now; }, [this] { return powered; }, std::span<uint8_t>(store)};
+    }
+    // The chip's memory as its sector-flash controller keeps it.
+    const SectorFlashStore& Store() {
+        return static_cast<const SectorFlashController&>(target.Soc().Flash()).Store();
     }
     // The chip's bus as the MEM-AP sees it, with the supply noticed first.
     CortexMChip& Soc() {

@@ -126,7 +126,7 @@ TEST(SwdWire, StickyErrorsFaultUntilAborted) {
 
 TEST(SwdWire, ApAccessWaitsWhileTheBusStalls) {
     ChipPreset slow = *FindPreset(kDefaultPreset);
-    slow.wordProgramNs = 200'000;
+    slow.flash.wordProgramNs = 200'000;
     Bench b(slow);
     WireHost host(b);
     host.Connect();

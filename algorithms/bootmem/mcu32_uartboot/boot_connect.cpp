@@ -62,7 +62,7 @@ int BootRate() {
 }
 
 void BootSync() {
-    Exchange x;
+    TargetInterruptMask masked;
     for (int i = 0; i < kSyncZeros; ++i) {
         BootSendByte(0x00);
         DelayUs(200);
@@ -73,7 +73,7 @@ void BootSync() {
 }
 
 void DeviceInquiry() {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendByte(0x20);
     BootRecvOr(0, 0, 0);
     const uint8_t size = BootRecvOr(0, 0, 0);
@@ -96,7 +96,7 @@ void DeviceInquiry() {
 void DeviceSelect() {
     uint8_t reply;
     {
-        Exchange x;
+        TargetInterruptMask masked;
         BootSendFrame({0x10, 0x04, DeviceCode[0], DeviceCode[1], DeviceCode[2], DeviceCode[3]});
         reply = BootRecvOr(0, 0, 0);
         if (reply == 0x90) {
@@ -112,7 +112,7 @@ void DeviceSelect() {
 void SetBitRate() {
     const int code = RateCode();
     {
-        Exchange x;
+        TargetInterruptMask masked;
         BootSendFrame({0x3F, 0x07, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code),
                        0x06, 0x40, 0x02, 0x01, 0x01});
         const uint8_t reply = BootRecvOr(0, 0, 0);
@@ -121,7 +121,7 @@ void SetBitRate() {
     if (UartSet(8, 1, 'N', 0, BootRate()) < 0) SendText("Uart Open error\n");
     DelayMs(10);
     {
-        Exchange x;
+        TargetInterruptMask masked;
         BootSendByte(0x06);
         uint8_t reply;
         if (!BootRecv(reply)) FailExit(4, 0, reply);
@@ -131,28 +131,28 @@ void SetBitRate() {
 }
 
 void Inquiry25() {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendByte(0x25);
     std::array<uint8_t, 12> reply;
     TakeReply(reply, {{0x35, {5, 0, 0}}, {0x09, {5, 1, 0}, true}, {0x01, {5, 2, 0}}}, {5, 3, 3});
 }
 
 void Inquiry2A() {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendByte(0x2A);
     std::array<uint8_t, 4> reply;
     TakeReply(reply, {{0x3A, {6, 1, 0}}, {0x01, {6, 2, 0}}}, {6, 3, 3});
 }
 
 void Inquiry2B() {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendByte(0x2B);
     std::array<uint8_t, 12> reply;
     TakeReply(reply, {{0x3B, {7, 1, 0}}, {0x09, {7, 2, 0}}, {0x01, {7, 3, 0}}}, {7, 4, 4}, 7);
 }
 
 void AreaInquiry() {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendByte(0x26);
     std::array<uint8_t, 29> reply;
     TakeReply(reply, {{0x36, {8, 1, 0}}, {0x00, {8, 2, 0}}, {0x19, {8, 2, 1}}, {0xDD, {8, 3, 0}}},
@@ -165,7 +165,7 @@ void AreaInquiry() {
 int EnterProgState() {
     uint8_t reply;
     {
-        Exchange x;
+        TargetInterruptMask masked;
         BootSendByte(0x40);
         reply = BootRecvOr(0, 0, 0);
     }
@@ -186,7 +186,7 @@ int SendIdCode(std::span<const uint8_t, 16> idCode) {
     for (int send = 1;; ++send) {
         uint8_t reply, error = 0;
         {
-            Exchange x;
+            TargetInterruptMask masked;
             BootSendFrame(frame);
             reply = BootRecvOr(10, 1, 0);
             if (reply == 0xE0) error = BootRecvOr(10, 3, 0);

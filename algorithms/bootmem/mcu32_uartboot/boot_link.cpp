@@ -1,21 +1,7 @@
 #include <numeric>
 
 #include "framework/framework.h"
-#include "framework/regs.h"
 #include "program.h"
-
-namespace {
-uint32_t MaskBits() {
-    return regs::INTMSK_TIMER4 | (LanMode() ? regs::INTMSK_EINT8_23 : 0);
-}
-}  // namespace
-
-Exchange::Exchange() {
-    GIntCtlAddr.Write32(regs::INTMSK, GIntCtlAddr.Read32(regs::INTMSK) | MaskBits());
-}
-Exchange::~Exchange() {
-    GIntCtlAddr.Write32(regs::INTMSK, GIntCtlAddr.Read32(regs::INTMSK) & ~MaskBits());
-}
 
 void BootSendByte(uint8_t byte) {
     int timeout = 0;

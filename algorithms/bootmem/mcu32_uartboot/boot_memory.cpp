@@ -32,7 +32,7 @@ bool AreaFits(const BootArea& area, int32_t size) {
 }
 
 bool AreaSum(uint8_t command, uint8_t replyCode, uint32_t& sum) {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendByte(command);
     std::array<uint8_t, 7> reply;
     for (uint8_t& b : reply) {
@@ -46,7 +46,7 @@ bool AreaSum(uint8_t command, uint8_t replyCode, uint32_t& sum) {
 }
 
 bool AreaBlank(uint8_t command, uint8_t notBlankCode) {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendByte(command);
     const uint8_t reply = BootRecvOr(0, 0, 0);
     if (reply == 0x06) return true;
@@ -73,7 +73,7 @@ void CheckAreaSizes() {
 }
 
 void SelectProgArea() {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendByte(0x43);
     uint8_t reply = 0;
     if (!BootRecv(reply, kSelectPolls) || reply != 0x06) FailExit(20, 1, 1);
@@ -83,13 +83,13 @@ int ProgramPage(uint32_t address, std::span<const uint8_t, kBootPage> data) {
     std::array<uint8_t, 5 + kBootPage> frame{0x50};
     PutBe32(&frame[1], address);
     std::copy(data.begin(), data.end(), frame.begin() + 5);
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendFrame(frame);
     return AckOrError(0xD0);
 }
 
 void EndProgramming() {
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendFrame({0x50, 0xFF, 0xFF, 0xFF, 0xFF});
     AckOrError(0xD0);
 }
@@ -98,7 +98,7 @@ void ReadMemory(uint32_t address, std::span<uint8_t> out) {
     std::array<uint8_t, 11> frame{0x52, 0x09, 0x01};
     PutBe32(&frame[3], address);
     PutBe32(&frame[7], static_cast<uint32_t>(out.size()));
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendFrame(frame);
     const uint8_t reply = BootRecvOr(0, 0, 0);
     if (reply == 0xD2) {
@@ -137,14 +137,14 @@ void ReadMemory(uint32_t address, std::span<uint8_t> out) {
 int EraseBlock(uint32_t address) {
     std::array<uint8_t, 6> frame{0x59, 0x04};
     PutBe32(&frame[2], address);
-    Exchange x;
+    TargetInterruptMask masked;
     BootSendFrame(frame);
     return AckOrError(0xD9);
 }
 
 void EraseAll() {
     {
-        Exchange x;
+        TargetInterruptMask masked;
         BootSendByte(0x48);
         if (BootRecvOr(0, 0, 0) != 0x06) FailExit(11, 1, 0);
     }

@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "framework/engines/uartboot.h"
 #include "framework/framework.h"
 #include "program.h"
 
@@ -28,7 +29,7 @@ void TargetPowerOn() {
     SetPinMode(kRxPin, 2);
     SetPinMode(kTxPin, 2);
     for (unsigned pin : {kResetPin, kModePin, kStrapPin, kAuxPin}) SetPinMode(pin, 1);
-    GBankAddr.Write8(1, 1);
+    GBankAddr.Write8(engine::uartboot::SETUP, 1);
     ClrPin(kResetPin);
     ClrPin(kModePin);
     SetPin(kStrapPin);

@@ -31,14 +31,7 @@ void TargetPowerOff();
 void ShowMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // --- the byte link (boot_link.cpp) ---
-// Masks the timer interrupt (and in work modes 4 and 5 the LAN one) while it lives.
-class Exchange {
-  public:
-    Exchange();
-    ~Exchange();
-    Exchange(const Exchange&) = delete;
-    Exchange& operator=(const Exchange&) = delete;
-};
+// Every exchange with the chip runs under a TargetInterruptMask (framework/intmask.h).
 void BootSendByte(uint8_t byte);
 // The bytes, then the checksum byte that makes the frame's 8-bit sum 0.
 void BootSendFrame(std::initializer_list<uint8_t> bytes);

@@ -1,3 +1,5 @@
-#include "cortexm_flash.h"
+// Range start..end of area 0, option byte 4 and the second bank's write protection.
+#include "sector_flash.h"
 
-const CortexmFlashVariant FlashVariant{.dualBank = true, .strictPowerUp = false};
+const SwdEngineConfig SwdConfig{.connectWrites = kWatchdogFreeze};
+const SectorFlashVariant FlashVariant{.dualBank = true};

@@ -1,4 +1,5 @@
-#include "cortexm_flash.h"
-
 // Range 0 .. area-0 length, no option byte 4 and no second bank.
-const CortexmFlashVariant FlashVariant{.dualBank = false, .strictPowerUp = false};
+#include "sector_flash.h"
+
+const SwdEngineConfig SwdConfig{.connectWrites = kWatchdogFreeze};
+const SectorFlashVariant FlashVariant{.dualBank = false};

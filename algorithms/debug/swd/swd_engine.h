@@ -3,29 +3,51 @@
 // 32-bit memory access through AP 0, power-up with line reset and switch sequence, connect
 // with debug power-up, halt and reset, and power-down.
 //
-// A program that needs its own TargetPowerOn, TargetPowerOff or SwdConnectHalt defines it
-// itself: each lives in its own object of this library, so the program's definition replaces
-// it at link time. The retry budget and the power-up check are settings, not copies.
+// Each program states once, in its SwdConfig, its retry budget, its power-up check and which
+// TargetPowerOn, TargetPowerOff and SwdConnectHalt it runs: the engine's own unless it names
+// its own routine. The handlers call TargetPowerOn, TargetPowerOff and SwdConnectHalt, which
+// run the configured ones.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // DP registers (byte addresses).
 constexpr uint32_t kDpIdcode = 0x0, kDpAbort = 0x0, kDpCtrlStat = 0x4, kDpSelect = 0x8;
 // AP 0 registers (bank in bits 7..4).
 constexpr uint32_t kApCsw = 0x00, kApTar = 0x04, kApDrw = 0x0C, kApIdr = 0xFC;
-// System control space and the target family's debug freeze register.
+// System control space.
 constexpr uint32_t kDhcsr = 0xE000EDF0, kDemcr = 0xE000EDFC, kAircr = 0xE000ED0C;
-constexpr uint32_t kDbgFreeze = 0xE0042008;
 // CSW: 32-bit single accesses, and 32-bit with address increment for block reads.
 constexpr uint32_t kCswSingle = 0x23000042, kCswBlock = 0x23000052;
 
 // Transfer kinds, the first value of the transfer failures.
 enum SwdTransferKind : int { kSwdDpWrite = 1, kSwdDpRead = 2, kSwdApRead = 3, kSwdApWrite = 4 };
 
-// Settings of the program (before the first transfer).
-extern int SwdRetryBudget;    // WAIT/FAULT answers one transfer accepts: 10000
-extern int SwdStrictPowerUp;  // 1: CTRL/STAT must read exactly 0xF0000000 after power-up
+// The engine's own power-up, power-down (also that of programs outside this family) and
+// connect.
+void SwdEnginePowerOn();
+void SwdEnginePowerOff();
+void SwdEngineConnectHalt();
+
+// One memory word written with SwdMemWrite32.
+struct SwdMemWord {
+    uint32_t addr;
+    uint32_t value;
+};
+
+struct SwdEngineConfig {
+    int retryBudget = 10000;     // WAIT/FAULT answers one transfer accepts
+    bool strictPowerUp = false;  // CTRL/STAT must read exactly 0xF0000000 after power-up
+    void (*powerOn)() = SwdEnginePowerOn;
+    void (*powerOff)() = SwdEnginePowerOff;
+    void (*connectHalt)() = SwdEngineConnectHalt;
+    // Written at the end of the engine's connect, after the reset request: the target
+    // family's own debug settings (its watchdog freeze register, for instance).
+    std::span<const SwdMemWord> connectWrites{};
+};
+// Defined by each program that links the engine (its variant file).
+extern const SwdEngineConfig SwdConfig;
 
 // State.
 extern uint32_t SelectCache;  // last value written to SELECT; 0 after TargetPowerOn
@@ -51,6 +73,15 @@ void SwdMemWrite(uint32_t addr, uint32_t value);  // TAR and DRW, CSW as the las
 // SwdApRead(kApDrw) after it returns the next word.
 void SwdBlockReadBegin(uint32_t addr);
 
+// The start of a session on the powered line: SELECT cache and link state cleared, 128 clocks
+// with SWDIO low, line reset, the JTAG-to-SWD switch, line reset, 128 idle clocks.
+void SwdLineStart();
+// Parts of the connect that a program's own connect reuses. Each returns false when it failed
+// and FailExit returned (the AUTO blank-check retry), so the caller ends its connect too.
+bool SwdDebugPowerUp();  // IDCODE, ABORT, power-up request and check, two AP IDR reads
+bool SwdHaltCore();      // DHCSR key, C_HALT and C_DEBUGEN, and the check that the core halted
+
+// The configured routines (SwdConfig).
 void TargetPowerOn();
 void TargetPowerOff();
 void SwdConnectHalt();

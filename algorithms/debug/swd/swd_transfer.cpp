@@ -1,24 +1,22 @@
 // Line-level operations and the four DP/AP transfers.
+#include "framework/engines/swd.h"
 #include "framework/framework.h"
 #include "swd_engine.h"
 
-int SwdRetryBudget = 10000;
-int SwdStrictPowerUp = 0;
 uint32_t SelectCache = 0;
 int SwdLinkFailed = 0;
 
 namespace {
-enum EngineByte : uint32_t { kIn = 0, kDrive = 1, kOut = 2, kClk = 4 };
 enum Ack : uint32_t { kAckOk = 1, kAckWait = 2, kAckFault = 4 };
 
 inline void Drive(int on) {
-    GBankAddr.Write8(kDrive, static_cast<uint8_t>(on));
+    GBankAddr.Write8(engine::swd::SWDIO_DRIVE, static_cast<uint8_t>(on));
 }
 inline void Out(uint32_t bit) {
-    GBankAddr.Write8(kOut, static_cast<uint8_t>(bit & 1));
+    GBankAddr.Write8(engine::swd::SWDIO_OUT, static_cast<uint8_t>(bit & 1));
 }
 inline uint32_t In() {
-    return GBankAddr.Read8(kIn) & 1;
+    return GBankAddr.Read8(engine::swd::SWDIO_IN) & 1;
 }
 
 void SendRequest(bool ap, bool read, uint32_t addr) {
@@ -55,7 +53,7 @@ uint32_t Transfer(int kind, bool ap, bool read, uint32_t addr, uint32_t data) {
         ++answers;
         Drive(1);
         SwdClock();  // turnaround back to the programmer
-        if (answers >= SwdRetryBudget) return Fail(kind, ack, 0xBB);
+        if (answers >= SwdConfig.retryBudget) return Fail(kind, ack, 0xBB);
     }
     if (read) {
         uint32_t value = 0;
@@ -86,8 +84,8 @@ void SelectBank(uint32_t addr) {
 }  // namespace
 
 void SwdClock() {
-    GBankAddr.Write8(kClk, 1);
-    GBankAddr.Write8(kClk, 0);
+    GBankAddr.Write8(engine::swd::SWCLK, 1);
+    GBankAddr.Write8(engine::swd::SWCLK, 0);
 }
 
 void SwdSendBits(uint32_t value, int count) {

@@ -4,9 +4,12 @@
 
 #include "framework/bringup.h"
 #include "framework/buses.h"
+#include "framework/can.h"
+#include "framework/clock.h"
 #include "framework/driver.h"
 #include "framework/fpga.h"
 #include "framework/hostlink.h"
+#include "framework/intmask.h"
 #include "framework/jobdata.h"
 #include "framework/lcd.h"
 #include "framework/params.h"

@@ -1,14 +1,11 @@
-// The 756-byte ParamBlock, the project-file header and info block that precede it, and the
-// working values that LoadParams unpacks.
+// The 756-byte ParamBlock, the project-file head blocks kept with it (their layout is the
+// project file's, formats/project_file.h), and the working values that LoadParams unpacks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kParamBlockSize = 756;
-constexpr size_t kPrjHeaderSize = 40;
-constexpr size_t kPrjInfoSize = 212;
-constexpr size_t kPrjParamOffset = kPrjHeaderSize + kPrjInfoSize;  // 252
+#include "formats/project_file.h"
 
 #pragma pack(push, 1)
 struct ParamBlock {
@@ -49,45 +46,40 @@ struct ParamBlock {
     int32_t CsEnd;            // 748
     uint8_t reserved752[4];   // 752
 };
-
-struct PrjHeader {
-    uint32_t words[10];  // word 7: the word sum from offset 40 to the end of the file
-};
-
-struct PrjInfo {
-    uint8_t BufCount;         // 0
-    uint8_t FpgaCount;        // 1
-    uint8_t autocs;           // 2
-    uint8_t reserved3;        // 3
-    int32_t cs;               // 4
-    char PrjKey[20];          // 8
-    int32_t AlgSize;          // 28
-    int32_t Fpga0Size;        // 32
-    int32_t Fpga1Size;        // 36
-    int64_t BufSize[6];       // 40
-    uint8_t reserved88[4];    // 88
-    int32_t AlgOffset;        // 92
-    int32_t Fpga0Offset;      // 96
-    int32_t Fpga1Offset;      // 100
-    int64_t BufOffset[6];     // 104
-    uint8_t reserved152[4];   // 152
-    int32_t CountLeft;        // 156
-    int32_t SnLen;            // 160
-    int32_t SnOffset;         // 164
-    int64_t SnStart;          // 168
-    int64_t SnEnd;            // 176
-    int32_t SnStep;           // 184
-    uint8_t SnFormat;         // 188
-    uint8_t SnLittle;         // 189
-    uint8_t reserved190[6];   // 190
-    int32_t CsSaveAddr;       // 196
-    uint8_t reserved200[12];  // 200
-};
 #pragma pack(pop)
 
+// The PC writes these offsets; the ParamBlock section of a project file is this block.
 static_assert(sizeof(ParamBlock) == kParamBlockSize);
-static_assert(sizeof(PrjHeader) == kPrjHeaderSize);
-static_assert(sizeof(PrjInfo) == kPrjInfoSize);
+static_assert(offsetof(ParamBlock, DeviceName) == 0);
+static_assert(offsetof(ParamBlock, Description) == 32);
+static_assert(offsetof(ParamBlock, OpNames) == 124);
+static_assert(offsetof(ParamBlock, AlgKind) == 484);
+static_assert(offsetof(ParamBlock, AuxByte1) == 486);
+static_assert(offsetof(ParamBlock, Fpga4Flag) == 487);
+static_assert(offsetof(ParamBlock, GDelay) == 490);
+static_assert(offsetof(ParamBlock, AutoSeq) == 492);
+static_assert(offsetof(ParamBlock, AreaStart) == 512);
+static_assert(offsetof(ParamBlock, AreaEnd) == 552);
+static_assert(offsetof(ParamBlock, AreaLength) == 592);
+static_assert(offsetof(ParamBlock, OpDelay) == 632);
+static_assert(offsetof(ParamBlock, SpeedClass) == 633);
+static_assert(offsetof(ParamBlock, AuxByte2) == 635);
+static_assert(offsetof(ParamBlock, AuxByte3) == 636);
+static_assert(offsetof(ParamBlock, SnEnable) == 637);
+static_assert(offsetof(ParamBlock, FpgaInRemote) == 638);
+static_assert(offsetof(ParamBlock, BlankRetry) == 639);
+static_assert(offsetof(ParamBlock, VppLevel) == 640);
+static_assert(offsetof(ParamBlock, VccLevel) == 641);
+static_assert(offsetof(ParamBlock, Vcc2Level) == 642);
+static_assert(offsetof(ParamBlock, IdMaker) == 644);
+static_assert(offsetof(ParamBlock, IdDevice) == 648);
+static_assert(offsetof(ParamBlock, ParamBytes) == 652);
+static_assert(offsetof(ParamBlock, ParamWords) == 656);
+static_assert(offsetof(ParamBlock, ConfigBlock) == 672);
+static_assert(offsetof(ParamBlock, ckt) == 736);
+static_assert(offsetof(ParamBlock, AuxWord1) == 740);
+static_assert(offsetof(ParamBlock, CsStart) == 744);
+static_assert(offsetof(ParamBlock, CsEnd) == 748);
 
 // The raw block as loaded, and the project-file parts kept with it in the file-based modes.
 extern ParamBlock Param;

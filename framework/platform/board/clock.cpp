@@ -1,4 +1,5 @@
 // Real board: the calibrated busy loops and the system's sleeps.
+#include <time.h>
 #include <unistd.h>
 
 #include "platform.h"
@@ -17,6 +18,12 @@ void BusyUnits(long units) {
 void SpinSteps(long steps) {
     volatile long step = 0;
     while (step < steps) step = step + 1;
+}
+
+uint64_t MonotonicUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 unsigned Sleep(unsigned seconds) {

@@ -69,6 +69,10 @@ void SpinSteps(long steps) {
     simwin::virtualNs += static_cast<uint64_t>(steps) * sim::kStepNs;
 }
 
+uint64_t MonotonicUs() {
+    return simwin::virtualNs / 1000;
+}
+
 unsigned Sleep(unsigned seconds) {
     uint64_t ns = static_cast<uint64_t>(seconds) * 1000000000ull;
     sim::AdvanceNs(ns);

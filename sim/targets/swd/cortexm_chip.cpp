@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "sector_flash.h"
-
 namespace sim::swd {
 
 namespace {
@@ -51,7 +49,6 @@ BusReply CortexMChip::Read(uint32_t addr, int size, uint64_t nowNs) {
         return {true, 0, nowNs};
     }
     if (core_.InReset()) return {false, 0, nowNs};
-    if (In(addr, 0, chip_.flashBytes)) addr += kFlashBase;  // boot alias of the flash
     if (flash_->Owns(addr)) return flash_->Read(addr, size, nowNs);
     if (In(addr, kSramBase, chip_.sramBytes)) {
         return {true, LoadLe(&sram_[addr - kSramBase], size), nowNs};
@@ -70,7 +67,6 @@ BusReply CortexMChip::Write(uint32_t addr, int size, uint32_t value, uint64_t no
         return {true, 0, nowNs};
     }
     if (core_.InReset()) return {false, 0, nowNs};
-    if (In(addr, 0, chip_.flashBytes)) addr += kFlashBase;
     if (flash_->Owns(addr)) return flash_->Write(addr, size, value, nowNs);
     if (In(addr, kSramBase, chip_.sramBytes)) {
         StoreLe(&sram_[addr - kSramBase], size, value);

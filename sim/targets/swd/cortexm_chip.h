@@ -8,6 +8,7 @@
 
 #include "chip_presets.h"
 #include "debug_core.h"
+#include "flash_controller.h"
 #include "system_bus.h"
 
 namespace sim::swd {

@@ -1,14 +1,11 @@
 #include "cortexm_target.h"
 
-#include "sector_flash.h"
-
 namespace sim::swd {
 
 CortexMTarget::CortexMTarget(const ChipPreset& chip, TargetEnv env, TargetFaults faults)
     : chip_(chip),
       env_(std::move(env)),
-      store_(env_.store, chip.flashBytes),
-      soc_(chip, std::make_unique<SectorFlashController>(chip_, store_), faults.haltRefused),
+      soc_(chip, MakeFlashController(chip.flash, env_.store), faults.haltRefused),
       ap_(chip_, soc_),
       dp_(chip_, ap_, faults.dp) {}
 

@@ -9,7 +9,6 @@
 #include <span>
 
 #include "chip_presets.h"
-#include "chip_store.h"
 #include "cortexm_chip.h"
 #include "mem_ap.h"
 #include "sw_dp.h"
@@ -25,7 +24,7 @@ struct TargetFaults {
 struct TargetEnv {
     std::function<uint64_t()> nowNs;
     std::function<bool()> powered;
-    std::span<uint8_t> store;  // StoreBytes(flash) bytes of non-volatile memory
+    std::span<uint8_t> store;  // the flash controller's store, FlashStoreBytes(chip.flash) long
 };
 
 class CortexMTarget : public SwdWire {
@@ -37,7 +36,6 @@ class CortexMTarget : public SwdWire {
     void SetResetLine(bool held) override;
 
     const ChipPreset& Chip() const { return chip_; }
-    ChipStore& Store() { return store_; }
     CortexMChip& Soc() { return soc_; }
     SwDp& Dp() { return dp_; }
 
@@ -46,7 +44,6 @@ class CortexMTarget : public SwdWire {
 
     const ChipPreset chip_;
     TargetEnv env_;
-    ChipStore store_;
     CortexMChip soc_;
     MemAp ap_;
     SwDp dp_;

@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sector_flash_layout.h"
+
 namespace sim::swd {
 using namespace flashreg;
 
-SectorFlashController::SectorFlashController(const ChipPreset& chip, ChipStore& store)
-    : chip_(chip), store_(store) {
+SectorFlashController::SectorFlashController(const FlashSpec& flash, std::span<uint8_t> store)
+    : flash_(flash), store_(store, flash.flashBytes) {
     Reset();
 }
 
+uint32_t SectorFlashController::Unaliased(uint32_t addr) const {
+    return In(addr, 0, flash_.flashBytes) ? addr + kFlashBase : addr;
+}
+
 bool SectorFlashController::Owns(uint32_t addr) const {
-    return In(addr, kFlashBase, chip_.flashBytes) || In(addr, kOtpBase, kOtpBytes) ||
-           In(addr, kOtpLockBase, kOtpLockBytes) || In(addr, kOptionBase1, 16) ||
-           (chip_.dualBank && In(addr, kOptionBase2, 16)) || In(addr, kBase, 0x400);
+    return In(addr, 0, flash_.flashBytes) || In(addr, kFlashBase, flash_.flashBytes) ||
+           In(addr, kOtpBase, kOtpBytes) || In(addr, kOtpLockBase, kOtpLockBytes) ||
+           In(addr, kOptionBase1, 16) || (flash_.dualBank && In(addr, kOptionBase2, 16)) ||
+           In(addr, kBase, 0x400);
 }
 
 void SectorFlashController::Reset() {
@@ -23,7 +30,7 @@ void SectorFlashController::Reset() {
     acr_ = cr_ = sr_ = 0;
     optcr_ = (uint32_t(loaded_.extra) << 28) | (uint32_t(loaded_.nwrp1) << 16) |
              (uint32_t(loaded_.rdp) << 8) | loaded_.user;
-    optcr1_ = chip_.dualBank ? uint32_t(loaded_.nwrp2) << 16 : 0;
+    optcr1_ = flash_.dualBank ? uint32_t(loaded_.nwrp2) << 16 : 0;
 }
 
 void SectorFlashController::PowerLost(uint64_t nowNs) {
@@ -42,12 +49,12 @@ void SectorFlashController::PowerLost(uint64_t nowNs) {
 }
 
 uint32_t SectorFlashController::BootWord(uint32_t offset) const {
-    if (offset + 4 > chip_.flashBytes) return 0;
+    if (offset + 4 > flash_.flashBytes) return 0;
     return LoadLe(store_.Flash().data() + offset, 4);
 }
 
 uint8_t* SectorFlashController::Cell(uint32_t addr, bool& isFlash) {
-    isFlash = In(addr, kFlashBase, chip_.flashBytes);
+    isFlash = In(addr, kFlashBase, flash_.flashBytes);
     if (isFlash) return store_.Flash().data() + (addr - kFlashBase);
     if (In(addr, kOtpBase, kOtpBytes)) return store_.Otp().data() + (addr - kOtpBase);
     if (In(addr, kOtpLockBase, kOtpLockBytes))
@@ -65,6 +72,7 @@ uint32_t SectorFlashController::OptionWord(uint32_t addr) const {
 }
 
 BusReply SectorFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
+    addr = Unaliased(addr);
     if (In(addr, kBase, 0x400)) return ReadRegister(addr - kBase, nowNs);
     if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16)) {
         const uint32_t w = OptionWord(addr);
@@ -77,6 +85,7 @@ BusReply SectorFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
 }
 
 BusReply SectorFlashController::Write(uint32_t addr, int size, uint32_t value, uint64_t nowNs) {
+    addr = Unaliased(addr);
     if (In(addr, kBase, 0x400)) {
         if (size != 4) return {false, 0, nowNs};
         return WriteRegister(addr - kBase, value, nowNs);
@@ -133,7 +142,7 @@ BusReply SectorFlashController::WriteRegister(uint32_t off, uint32_t value, uint
             if (value & 1) optLock_.locked = true;  // applied first, then locked
             break;
         case kOptCr1:
-            if (!optLock_.locked && chip_.dualBank) optcr1_ = value & 0x0FFF0000;
+            if (!optLock_.locked && flash_.dualBank) optcr1_ = value & 0x0FFF0000;
             break;
         default:
             break;
@@ -154,18 +163,18 @@ void SectorFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
         } else if (value & kCrSer) {
             const uint32_t snb = (value >> 3) & 0x1F;
             const int sector = (snb & 0x10) ? 12 + (snb & 0x0F) : static_cast<int>(snb);
-            auto span = (snb & 0x0F) > 11 ? std::nullopt : SectorByIndex(chip_, sector);
+            auto span = (snb & 0x0F) > 11 ? std::nullopt : SectorByIndex(flash_, sector);
             if (!span) {
                 sr_ |= kSrPgserr;
             } else if (SectorWriteProtected(sector) || RdpLevel(loaded_.rdp) >= 1) {
                 sr_ |= kSrWrperr;
             } else {
                 std::memset(store_.Flash().data() + span->start, 0xFF, span->bytes);
-                busyUntil_ = nowNs + (span->bytes >> 10) * chip_.sectorEraseNs;
+                busyUntil_ = nowNs + (span->bytes >> 10) * flash_.sectorEraseNs;
             }
         } else if (value & (kCrMer | kCrMer1)) {
-            const uint32_t half = chip_.dualBank ? chip_.flashBytes / 2 : chip_.flashBytes;
-            const bool bank1 = value & kCrMer, bank2 = chip_.dualBank && (value & kCrMer1);
+            const uint32_t half = flash_.dualBank ? flash_.flashBytes / 2 : flash_.flashBytes;
+            const bool bank1 = value & kCrMer, bank2 = flash_.dualBank && (value & kCrMer1);
             const bool protected1 = bank1 && loaded_.nwrp1 != 0x0FFF;
             const bool protected2 = bank2 && loaded_.nwrp2 != 0x0FFF;
             if (protected1 || protected2 || RdpLevel(loaded_.rdp) >= 1) {
@@ -173,7 +182,7 @@ void SectorFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
             } else {
                 if (bank1) std::memset(store_.Flash().data(), 0xFF, half);
                 if (bank2) std::memset(store_.Flash().data() + half, 0xFF, half);
-                busyUntil_ = nowNs + chip_.massEraseNs;
+                busyUntil_ = nowNs + flash_.massEraseNs;
             }
         }
     }
@@ -184,17 +193,17 @@ void SectorFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
 
 void SectorFlashController::StartOptionProgramming(uint64_t nowNs) {
     const OptionBytes now = store_.Options();
-    busyUntil_ = std::max(busyUntil_, nowNs) + chip_.optionProgramNs;
+    busyUntil_ = std::max(busyUntil_, nowNs) + flash_.optionProgramNs;
     if (RdpLevel(now.rdp) == 2) return;  // level 2 freezes the option bytes for good
     OptionBytes next;
     next.user = optcr_ & 0xFC;
     next.rdp = (optcr_ >> 8) & 0xFF;
     next.nwrp1 = (optcr_ >> 16) & 0x0FFF;
     next.extra = optcr_ >> 28;
-    next.nwrp2 = chip_.dualBank ? (optcr1_ >> 16) & 0x0FFF : now.nwrp2;
+    next.nwrp2 = flash_.dualBank ? (optcr1_ >> 16) & 0x0FFF : now.nwrp2;
     if (RdpLevel(now.rdp) == 1 && next.rdp == kRdpLevel0) {
-        std::memset(store_.Flash().data(), 0xFF, chip_.flashBytes);
-        busyUntil_ += chip_.massEraseNs;
+        std::memset(store_.Flash().data(), 0xFF, flash_.flashBytes);
+        busyUntil_ += flash_.massEraseNs;
     }
     store_.SetOptions(next);
 }
@@ -217,7 +226,7 @@ BusReply SectorFlashController::Program(uint32_t addr, int size, uint32_t value,
         return {true, 0, nowNs};
     }
     if (isFlash) {
-        auto sector = SectorOf(chip_, addr - kFlashBase);
+        auto sector = SectorOf(flash_, addr - kFlashBase);
         if (!sector || SectorWriteProtected(sector->index)) {
             sr_ |= kSrWrperr;
             return {true, 0, nowNs};
@@ -233,7 +242,7 @@ BusReply SectorFlashController::Program(uint32_t addr, int size, uint32_t value,
     const uint32_t before = LoadLe(p, size);
     const uint32_t after = before & value;
     StoreLe(p, size, after);
-    busyUntil_ = start + chip_.wordProgramNs;
+    busyUntil_ = start + flash_.wordProgramNs;
     pending_ = {p, size, before, after, busyUntil_};
     return {true, 0, start};
 }

@@ -1,12 +1,15 @@
 // The sector flash controller at 0x40023C00 in its single- and dual-bank forms: key-locked
 // control register, 32-bit word programming that only clears bits, sector and mass erase,
 // option bytes with read protection levels 0/1/2 and per-sector write protection, and the
-// OTP area with its lock bytes.
+// OTP area with its lock bytes. Its part of the persisted store: sector_flash_store.h; its
+// banks: sector_flash_layout.h.
 #pragma once
 
+#include <span>
+
 #include "chip_presets.h"
-#include "chip_store.h"
-#include "system_bus.h"
+#include "flash_controller.h"
+#include "sector_flash_store.h"
 
 namespace sim::swd {
 
@@ -30,7 +33,12 @@ constexpr uint32_t kOptionBase2 = 0x1FFEC000;
 
 class SectorFlashController : public FlashController {
   public:
-    SectorFlashController(const ChipPreset& chip, ChipStore& store);
+    // store: SectorFlashStoreBytes(flash.flashBytes) bytes.
+    SectorFlashController(const FlashSpec& flash, std::span<uint8_t> store);
+    static size_t StoreBytes(const FlashSpec& flash) {
+        return SectorFlashStoreBytes(flash.flashBytes);
+    }
+    const SectorFlashStore& Store() const { return store_; }
 
     bool Owns(uint32_t addr) const override;
     BusReply Read(uint32_t addr, int size, uint64_t nowNs) override;
@@ -70,6 +78,8 @@ class SectorFlashController : public FlashController {
     };
 
     bool Busy(uint64_t nowNs) const { return nowNs < busyUntil_; }
+    // The flash address of an access to the boot alias at 0.
+    uint32_t Unaliased(uint32_t addr) const;
     uint8_t* Cell(uint32_t addr, bool& isFlash);
     BusReply ReadRegister(uint32_t off, uint64_t nowNs) const;
     BusReply WriteRegister(uint32_t off, uint32_t value, uint64_t nowNs);
@@ -79,8 +89,8 @@ class SectorFlashController : public FlashController {
     void StartOptionProgramming(uint64_t nowNs);
     uint32_t OptionWord(uint32_t addr) const;
 
-    const ChipPreset chip_;
-    ChipStore& store_;
+    const FlashSpec flash_;
+    SectorFlashStore store_;
     OptionBytes loaded_;  // the option bytes in effect since the last reset
     KeyLock crLock_, optLock_;
     uint32_t acr_ = 0, cr_ = 0, sr_ = 0, optcr_ = 0, optcr1_ = 0;

@@ -35,7 +35,7 @@ TargetFaults FaultsFromBoard() {
 TargetEnv EnvFromBoard(const ChipPreset& chip) {
     const std::string state = sim::BoardParam("target.state", "cortexm-swd");
     return {[] { return sim::NowNs(); }, [] { return sim::TargetPowered(); },
-            sim::MapShared(state + ".mem", StoreBytes(chip.flashBytes), 0xFF)};
+            sim::MapShared(state + ".mem", FlashStoreBytes(chip.flash), 0xFF)};
 }
 
 class CortexMSocket : public sim::Target, public CortexMTarget {

@@ -1,5 +1,5 @@
 // The chip's system bus as the MEM-AP reaches it: accesses that may fail (a bus error) or
-// stall (done later in simulated time), and the plug-in contract of a flash controller.
+// stall (done later in simulated time).
 #pragma once
 
 #include <cstdint>
@@ -35,21 +35,6 @@ class BusTarget {
     // size is 1, 2 or 4 bytes; addr is aligned to it.
     virtual BusReply Read(uint32_t addr, int size, uint64_t nowNs) = 0;
     virtual BusReply Write(uint32_t addr, int size, uint32_t value, uint64_t nowNs) = 0;
-};
-
-// A flash controller plug-in: it owns its registers and the memories behind them (main flash,
-// OTP, option bytes) and tells the chip what its protection means for the debugger.
-class FlashController : public BusTarget {
-  public:
-    virtual bool Owns(uint32_t addr) const = 0;
-    // System reset: registers to their reset values, option bytes reloaded.
-    virtual void Reset() = 0;
-    // The supply went away at nowNs: a word being programmed is left half-written.
-    virtual void PowerLost(uint64_t nowNs) = 0;
-    // The debug port is disabled for good (read protection level 2 loaded).
-    virtual bool DebugDisabled() const = 0;
-    // The reset vector as the core fetches it (0 when flash is unreadable).
-    virtual uint32_t BootWord(uint32_t offset) const = 0;
 };
 
 }  // namespace sim::swd

@@ -56,7 +56,8 @@ int Run(int argc, char** argv) {
                 return 0;
             }
             uint32_t word7 = 0;
-            if (file.size() >= 32) std::memcpy(&word7, file.data() + 28, 4);
+            if (file.size() >= kPrjSumOffset + 4)
+                std::memcpy(&word7, file.data() + kPrjSumOffset, 4);
             std::printf("word7 0x%X sum 0x%X\n", word7, prjbuild::FileWordSum(file));
             return word7 == prjbuild::FileWordSum(file) ? 0 : 1;
         }

@@ -71,7 +71,7 @@ Bytes Build(const Project& project) {
     info.SnFormat = project.snFormat;
     info.SnLittle = project.snLittle;
 
-    uint64_t offset = kPrjParamOffset + kParamBlockSize;
+    uint64_t offset = kPrjSectionsOffset;
     auto place = [&](const Bytes& section) {
         const uint64_t at = offset;
         offset += section.size();
@@ -112,13 +112,13 @@ Bytes Build(const Project& project) {
 
 void Seal(Bytes& file) {
     if (file.size() < kPrjHeaderSize) throw std::invalid_argument("shorter than the header");
-    StoreLe32(file.data() + 7 * 4, FileWordSum(file));
+    StoreLe32(file.data() + kPrjSumOffset, FileWordSum(file));
 }
 
 PrjInfo InfoOf(std::span<const uint8_t> file) {
     PrjInfo info{};
-    if (file.size() >= kPrjParamOffset)
-        std::memcpy(&info, file.data() + kPrjHeaderSize, sizeof info);
+    if (file.size() >= kPrjInfoOffset + sizeof info)
+        std::memcpy(&info, file.data() + kPrjInfoOffset, sizeof info);
     return info;
 }
 

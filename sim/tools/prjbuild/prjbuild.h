@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/project_file.h"
 #include "framework/params.h"
 
 namespace prjbuild {

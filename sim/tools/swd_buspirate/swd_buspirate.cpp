@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     uint64_t nowNs = 0;
     BusPirateSession* session = nullptr;
     TargetEnv env{[&] { return nowNs; }, [&] { return session && session->PowerOn(); },
-                  MapStore(statePath, StoreBytes(preset->flashBytes))};
+                  MapStore(statePath, FlashStoreBytes(preset->flash))};
     CortexMTarget target(*preset, env);
     BusPirateSession pirate(target, [&] { nowNs += 1250; });  // 400 kHz
     session = &pirate;

@@ -70,9 +70,9 @@ ProbeResult SwdBoard::Run(const std::string& op, const std::string& tags, PcData
 
 Bytes SwdBoard::Store() const {
     Bytes image = box_.Read(kStoreFile);
-    if (image.size() != sim::swd::StoreBytes(program_.flashBytes))
-        image.assign(sim::swd::StoreBytes(program_.flashBytes), 0xFF);
-    sim::swd::ChipStore(image, program_.flashBytes);  // formats a fresh chip
+    if (image.size() != sim::swd::SectorFlashStoreBytes(program_.flashBytes))
+        image.assign(sim::swd::SectorFlashStoreBytes(program_.flashBytes), 0xFF);
+    sim::swd::SectorFlashStore(image, program_.flashBytes);  // formats a fresh chip
     return image;
 }
 
@@ -83,41 +83,41 @@ void SwdBoard::SetStore(const Bytes& image) const {
 template <typename F>
 void SwdBoard::Edit(F edit) const {
     Bytes image = Store();
-    sim::swd::ChipStore store(image, program_.flashBytes);
+    sim::swd::SectorFlashStore store(image, program_.flashBytes);
     edit(store);
     SetStore(image);
 }
 
 Bytes SwdBoard::Flash(uint32_t at, size_t count) const {
     Bytes image = Store();
-    auto flash = sim::swd::ChipStore(image, program_.flashBytes).Flash().subspan(at, count);
+    auto flash = sim::swd::SectorFlashStore(image, program_.flashBytes).Flash().subspan(at, count);
     return Bytes(flash.begin(), flash.end());
 }
 
 void SwdBoard::SetFlash(uint32_t at, const Bytes& bytes) const {
-    Edit([&](sim::swd::ChipStore& s) {
+    Edit([&](sim::swd::SectorFlashStore& s) {
         std::copy(bytes.begin(), bytes.end(), s.Flash().begin() + at);
     });
 }
 
 sim::swd::OptionBytes SwdBoard::Options() const {
     Bytes image = Store();
-    return sim::swd::ChipStore(image, program_.flashBytes).Options();
+    return sim::swd::SectorFlashStore(image, program_.flashBytes).Options();
 }
 
 void SwdBoard::SetOptions(const sim::swd::OptionBytes& options) const {
-    Edit([&](sim::swd::ChipStore& s) { s.SetOptions(options); });
+    Edit([&](sim::swd::SectorFlashStore& s) { s.SetOptions(options); });
 }
 
 Bytes SwdBoard::Otp() const {
     Bytes image = Store();
-    auto otp = sim::swd::ChipStore(image, program_.flashBytes).Otp();
+    auto otp = sim::swd::SectorFlashStore(image, program_.flashBytes).Otp();
     return Bytes(otp.begin(), otp.end());
 }
 
 Bytes SwdBoard::OtpLock() const {
     Bytes image = Store();
-    auto lock = sim::swd::ChipStore(image, program_.flashBytes).OtpLock();
+    auto lock = sim::swd::SectorFlashStore(image, program_.flashBytes).OtpLock();
     return Bytes(lock.begin(), lock.end());
 }
 

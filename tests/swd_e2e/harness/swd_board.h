@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "chip_store.h"
 #include "probe_run.h"
 #include "sandbox.h"
+#include "sector_flash_store.h"
 
 // One of the Cortex-M flash programs and the chip it is meant for.
 struct SwdProgram {

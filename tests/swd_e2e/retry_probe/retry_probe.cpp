@@ -5,6 +5,9 @@
 #include "framework/framework.h"
 #include "swd_engine.h"
 
+// The engine's own routines, retry budget and power-up check.
+const SwdEngineConfig SwdConfig{};
+
 namespace {
 
 void BlankCheck() {

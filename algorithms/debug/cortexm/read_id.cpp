@@ -1,3 +1,4 @@
+// ReadId: the IDCODE fields without a connect, shown on the LCD when they differ.
 #include "cortexm_flash.h"
 #include "framework/framework.h"
 #include "swd_engine.h"

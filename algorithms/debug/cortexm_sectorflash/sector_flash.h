@@ -1,15 +1,20 @@
-// The Cortex-M flash program for the controller at 0x40023C00 over SWD: main flash, option
-// bytes, read protection and the OTP area. The dual-bank program and its single-bank variants
-// share this code; each program states its variant.
+// The Cortex-M flash programs for the sector-flash controller at 0x40023C00 over SWD: main
+// flash, option bytes, read protection and the OTP area with its lock words. The dual-bank
+// program and its single-bank variants share this code; each program states its variant.
 #pragma once
 
 #include <cstdint>
 
-struct CortexmFlashVariant {
-    bool dualBank;       // range start..end, option byte 4, the second bank's write protection
-    bool strictPowerUp;  // CTRL/STAT must read exactly 0xF0000000 after the power-up request
+#include "cortexm_flash.h"
+
+struct SectorFlashVariant {
+    bool dualBank;  // range start..end, option byte 4, the second bank's write protection
 };
-extern const CortexmFlashVariant FlashVariant;  // defined by each program
+extern const SectorFlashVariant FlashVariant;  // defined by each program
+
+// The watchdog freeze of this family's debug MCU block: both watchdogs stop while the core is
+// halted. The programs' SwdConfig writes it at the end of the connect.
+constexpr SwdMemWord kWatchdogFreeze[] = {{0xE0042008, 0x1800}};
 
 // Target addresses.
 constexpr uint32_t kFlashBase = 0x08000000;
@@ -27,8 +32,7 @@ constexpr int kMainBlockBytes = 4096;
 constexpr int kOtpBlockBytes = 512;
 constexpr int kOtpAreaBytes = 512;  // 0x1FFF7800 up to the lock words
 
-// Handlers (the operation table's order).
-void ReadId();
+// Handlers (the operation table's order; ReadId is the layer's).
 void Program();
 void Read();
 void Verify();
@@ -46,30 +50,15 @@ void ReadOptionInfo();
 void RaiseReadProtection();
 
 // Steps shared by the handlers.
-void PowerOnConnect();  // TargetPowerOn and SwdConnectHalt with the variant's check
 void Unlock();
 void OptionUnlock();
 void Poll(uint32_t reg, uint32_t mask, int n);  // 14000 reads until (reg & mask) == 0
 void LongPoll(int n, int delayUs, int limit);   // SR busy or error flags
 
-// A data area in whole blocks: buffer offsets [start, end) of buffer area bufArea are the
-// target addresses base + offset.
-struct FlashArea {
-    uint32_t base;
-    int64_t start;
-    int64_t end;
-    int blockBytes;
-    int bufArea;
-};
+// Unlock, then CR: lock, 32-bit words and PG in one write; words by plain writes.
+extern const ProgramSteps kWordProgramming;
+
 // The main flash of the variant and the OTP area, checked against the buffer; FatalExit when
 // unusable.
 FlashArea MainArea();
 FlashArea OtpArea();
-
-// The handlers' work on one area, each one power cycle: Program (fetch, unlock, word writes),
-// Read (block reads into the buffer), Verify against the buffer, and the blank check, which
-// fails with the offset of the block instead of the word.
-void ProgramArea(const FlashArea& area);
-void ReadArea(const FlashArea& area);
-void VerifyArea(const FlashArea& area);
-void BlankArea(const FlashArea& area);

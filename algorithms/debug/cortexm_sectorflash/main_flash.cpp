@@ -1,8 +1,8 @@
 // Program, Read, Verify and BlankCk of the main flash, in 4 KiB blocks.
-#include "cortexm_flash.h"
+#include "sector_flash.h"
 
 void Program() {
-    ProgramArea(MainArea());
+    ProgramArea(MainArea(), kWordProgramming);
 }
 
 void Read() {

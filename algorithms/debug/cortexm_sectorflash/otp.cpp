@@ -1,10 +1,9 @@
 // The OTP area (data area 1) in 512-byte blocks, and its lock words.
-#include "cortexm_flash.h"
 #include "framework/framework.h"
-#include "swd_engine.h"
+#include "sector_flash.h"
 
 void OTP_Prog() {
-    ProgramArea(OtpArea());
+    ProgramArea(OtpArea(), kWordProgramming);
 }
 
 void OTP_Read() {
@@ -22,8 +21,7 @@ void OTP_Blank() {
 void OTP_Lock() {
     SetBufAddr(0, 1);
     PowerOnConnect();
-    Unlock();
-    SwdMemWrite32(kFlashCr, kCrProgramWordsLocked);
+    kWordProgramming.open();
     for (uint32_t i = 0; i < 4; ++i) SwdMemWrite(kOtpLockBase + 4 * i, 0);  // all 16 blocks
     SwdIdleClocks();
     TargetPowerOff();

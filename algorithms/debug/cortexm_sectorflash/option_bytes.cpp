@@ -1,8 +1,7 @@
 // Option bytes: reading them into the ConfigBlock, writing them from it, and the mass erase by
 // raising and lowering the read protection.
-#include "cortexm_flash.h"
 #include "framework/framework.h"
-#include "swd_engine.h"
+#include "sector_flash.h"
 
 namespace {
 uint8_t ReadProtectionCode(uint32_t rdp) {

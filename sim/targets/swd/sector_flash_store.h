@@ -1,5 +1,6 @@
-// The chip's non-volatile memory as one byte image, kept in a file of the sandbox between
-// operations: option bytes, OTP area and lock bytes in a 4 KiB header, then the main flash.
+// The sector-flash controller's part of the chip's persisted store, one byte image kept in a
+// file of the sandbox between operations: option bytes, OTP area and lock bytes in a 4 KiB
+// header, then the main flash.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace sim::swd {
 constexpr uint32_t kOtpBytes = 512;
 constexpr uint32_t kOtpLockBytes = 16;
 constexpr uint32_t kOtpBlockBytes = 32;
-constexpr uint32_t kStoreHeaderBytes = 4096;
+constexpr uint32_t kSectorFlashHeaderBytes = 4096;
 constexpr uint8_t kRdpLevel0 = 0xAA;
 constexpr uint8_t kRdpLevel2 = 0xCC;
 
@@ -28,7 +29,7 @@ inline int RdpLevel(uint8_t rdp) {
 }
 
 #pragma pack(push, 1)
-struct StoreHeader {
+struct SectorFlashHeader {
     uint32_t magic;
     uint32_t flashBytes;
     uint8_t user, rdp, extra, reserved;
@@ -37,38 +38,42 @@ struct StoreHeader {
     uint8_t otpLock[kOtpLockBytes];
 };
 #pragma pack(pop)
-static_assert(sizeof(StoreHeader) <= kStoreHeaderBytes);
+static_assert(sizeof(SectorFlashHeader) <= kSectorFlashHeaderBytes);
 
-constexpr uint32_t kStoreMagic = 0x43445753;  // "SWDC"
+constexpr uint32_t kSectorFlashMagic = 0x43445753;  // "SWDC"
 
-constexpr size_t StoreBytes(uint32_t flashBytes) {
-    return kStoreHeaderBytes + flashBytes;
+constexpr size_t SectorFlashStoreBytes(uint32_t flashBytes) {
+    return kSectorFlashHeaderBytes + flashBytes;
 }
 
-// A view on a store image; the image must be StoreBytes(flash) long.
-class ChipStore {
+// A view on a store image; the image must be SectorFlashStoreBytes(flash) long. An image that
+// another controller or another flash size left is formatted.
+class SectorFlashStore {
   public:
-    ChipStore(std::span<uint8_t> image, uint32_t flashBytes) : image_(image), flash_(flashBytes) {
-        if (Header().magic != kStoreMagic || Header().flashBytes != flashBytes) Format();
+    SectorFlashStore(std::span<uint8_t> image, uint32_t flashBytes)
+        : image_(image), flash_(flashBytes) {
+        if (Header().magic != kSectorFlashMagic || Header().flashBytes != flashBytes) Format();
     }
     // A factory-fresh chip: everything erased, level 0, nothing protected.
     void Format() {
         std::memset(image_.data(), 0xFF, image_.size());
-        StoreHeader& h = Header();
-        h.magic = kStoreMagic;
+        SectorFlashHeader& h = Header();
+        h.magic = kSectorFlashMagic;
         h.flashBytes = flash_;
         SetOptions(OptionBytes{});
     }
-    StoreHeader& Header() const { return *reinterpret_cast<StoreHeader*>(image_.data()); }
-    std::span<uint8_t> Flash() const { return image_.subspan(kStoreHeaderBytes, flash_); }
+    SectorFlashHeader& Header() const {
+        return *reinterpret_cast<SectorFlashHeader*>(image_.data());
+    }
+    std::span<uint8_t> Flash() const { return image_.subspan(kSectorFlashHeaderBytes, flash_); }
     std::span<uint8_t> Otp() { return {Header().otp, kOtpBytes}; }
     std::span<uint8_t> OtpLock() { return {Header().otpLock, kOtpLockBytes}; }
     OptionBytes Options() const {
-        const StoreHeader& h = Header();
+        const SectorFlashHeader& h = Header();
         return {h.user, h.rdp, h.extra, h.nwrp1, h.nwrp2};
     }
     void SetOptions(const OptionBytes& o) {
-        StoreHeader& h = Header();
+        SectorFlashHeader& h = Header();
         h.user = o.user & 0xFC;
         h.rdp = o.rdp;
         h.extra = o.extra & 0x0F;

@@ -1,6 +1,6 @@
 // The operation table shared by the dual-bank program and its single-bank variants.
-#include "cortexm_flash.h"
 #include "framework/driver.h"
+#include "sector_flash.h"
 
 OpEntry OpTable[] = {
     {"AUTO", nullptr},      {"ReadId", ReadId},

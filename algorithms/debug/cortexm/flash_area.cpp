@@ -1,4 +1,4 @@
-// The block loops over one data area that the main-flash and OTP handlers share.
+// The block walks over one data area that the handlers of every controller share.
 #include "cortexm_flash.h"
 #include "framework/framework.h"
 #include "swd_engine.h"
@@ -23,7 +23,7 @@ void FetchBuffer(const FlashArea& a) {
 template <typename Expected>
 void CompareArea(const FlashArea& a, bool blockOffset, Expected expected) {
     const int words = a.blockBytes / 4;
-    for (int64_t o = a.start; o != a.end;) {
+    for (int64_t o = a.start; o < a.end;) {
         const int64_t block = o;
         SwdBlockReadBegin(Address(a, o));
         for (int i = 0; i < words; ++i, o += 4) {
@@ -41,16 +41,14 @@ void CompareArea(const FlashArea& a, bool blockOffset, Expected expected) {
 
 }  // namespace
 
-void ProgramArea(const FlashArea& a) {
+void ProgramArea(const FlashArea& a, const ProgramSteps& steps) {
     SetBufAddr(a.start, a.bufArea);
     FetchBuffer(a);
     PowerOnConnect();
-    Unlock();
-    SwdMemWrite32(kFlashCr, kCrProgramWordsLocked);
-    // No busy poll: a word written while the previous one programs waits on the bus (WAIT).
+    steps.open();
     const int words = a.blockBytes / 4;
-    for (int64_t o = a.start; o != a.end;) {
-        for (int i = 0; i < words; ++i, o += 4) SwdMemWrite(Address(a, o), GetWord());
+    for (int64_t o = a.start; o < a.end;) {
+        for (int i = 0; i < words; ++i, o += 4) steps.writeWord(Address(a, o), GetWord());
         Progress(static_cast<int>(o), static_cast<int>(a.end));
     }
     SwdIdleClocks();
@@ -61,7 +59,7 @@ void ReadArea(const FlashArea& a) {
     SetBufAddr(a.start, a.bufArea);
     PowerOnConnect();
     const int words = a.blockBytes / 4;
-    for (int64_t o = a.start; o != a.end;) {
+    for (int64_t o = a.start; o < a.end;) {
         SwdBlockReadBegin(Address(a, o));
         for (int i = 0; i < words; ++i) PutWord(SwdApRead(kApDrw));
         o += a.blockBytes;
@@ -82,6 +80,6 @@ void VerifyArea(const FlashArea& a) {
 void BlankArea(const FlashArea& a) {
     SetBufAddr(a.start, a.bufArea);
     PowerOnConnect();
-    CompareArea(a, true, [] { return 0xFFFFFFFFu; });
+    CompareArea(a, true, [&a] { return a.blank; });
     TargetPowerOff();
 }

@@ -1,0 +1,47 @@
+// The flash controllers by kind: each row gives its store size and makes it on its store.
+#include <stdexcept>
+
+#include "flash_controller.h"
+#include "sector_flash.h"
+
+namespace sim::swd {
+
+namespace {
+
+struct ControllerKind {
+    FlashKind kind;
+    size_t (*storeBytes)(const FlashSpec&);
+    std::unique_ptr<FlashController> (*make)(const FlashSpec&, std::span<uint8_t>);
+};
+
+template <typename Controller>
+constexpr ControllerKind Kind(FlashKind kind) {
+    return {
+        kind, &Controller::StoreBytes,
+        [](const FlashSpec& flash, std::span<uint8_t> store) -> std::unique_ptr<FlashController> {
+            return std::make_unique<Controller>(flash, store);
+        }};
+}
+
+constexpr ControllerKind kControllers[] = {
+    Kind<SectorFlashController>(FlashKind::kSectorFlash),
+};
+
+const ControllerKind& Find(FlashKind kind) {
+    for (const ControllerKind& c : kControllers)
+        if (c.kind == kind) return c;
+    throw std::invalid_argument("cortexm-swd: no flash controller of this kind");
+}
+
+}  // namespace
+
+size_t FlashStoreBytes(const FlashSpec& flash) {
+    return Find(flash.kind).storeBytes(flash);
+}
+
+std::unique_ptr<FlashController> MakeFlashController(const FlashSpec& flash,
+                                                     std::span<uint8_t> store) {
+    return Find(flash.kind).make(flash, store);
+}
+
+}  // namespace sim::swd
