@@ -92,6 +92,7 @@ void Icsp16Chip::Data(int pgd, uint64_t ns) {
 
 void Icsp16Chip::Clock(bool rising, int pgd, uint64_t ns) {
     stats_.lastEdgeNs = ns;
+    if (rising) ++stats_.clocks;
     if (state_ != State::kIcsp && state_ != State::kReset) return;
     if (rising) {
         Rising(pgd, ns);

@@ -38,6 +38,7 @@ struct Icsp16Stats {
     uint32_t violations;   // breaches of the published rules (each also reported as text)
     uint32_t contentions;  // both sides driving PGD differently at a latching edge
     uint64_t lastEdgeNs;   // virtual time of the last PGC edge of the process that made it
+    uint64_t clocks;       // rising PGC edges the powered chip saw
 };
 
 using Report = std::function<void(const std::string&)>;
