@@ -7,11 +7,9 @@
 namespace icsptest {
 namespace {
 
-// W0 := value, then VISI := W0 and REGOUT: what a connection reads back.
+// What a connection reads back of a value through W0 and VISI.
 uint16_t Echo(Host& h, uint16_t value) {
-    h.Six(MovLit(value, 0));
-    h.Six(MovToVisi(0));
-    h.Six(kNop);
+    h.LoadVisi(value);
     return h.Regout();
 }
 
@@ -65,13 +63,9 @@ TEST(Regout, VisiLeastSignificantBitFirstChangingOnFallingEdges) {
     Host h(b);
     h.PowerOn();
     h.Enter();
-    h.Six(MovLit(0x8001, 0));
-    h.Six(MovToVisi(0));
-    h.Six(kNop);
+    h.LoadVisi(0x8001);
     // Command and idle clocks: the chip does not drive PGD until the eighth idle clock falls.
-    h.Bit(1);
-    h.Pgd(0);
-    for (int i = 0; i < 3 + 7; ++i) h.Clock();
+    h.RegoutCommand(7);
     h.lines.pgc = 1;
     h.Step();
     EXPECT_EQ(b.chip.PgdDrive(), -1);

@@ -98,14 +98,21 @@ class Host {
         for (int i = 0; i < 4; ++i) Bit(0);
         for (int i = 0; i < 24; ++i) Bit(word >> i & 1);
     }
-    void Nops(int n) {
-        for (int i = 0; i < n; ++i) Six(0);
+    // W0 := value, VISI := W0, NOP (the value the next REGOUT reads).
+    void LoadVisi(uint16_t value) {
+        Six(0x200000 | uint32_t{value} << 4);
+        Six(0x883C20);
+        Six(0);
+    }
+    // REGOUT's command 0001 and the first idle clocks.
+    void RegoutCommand(int idleClocks) {
+        Bit(1);
+        Pgd(0);
+        for (int i = 0; i < 3 + idleClocks; ++i) Clock();
     }
     // Command 0001, eight idle clocks, then PGD released and 16 bits sampled while PGC is high.
     uint16_t Regout() {
-        Bit(1);
-        Pgd(0);
-        for (int i = 0; i < 3 + 8; ++i) Clock();
+        RegoutCommand(8);
         lines.pgd = -1;
         lines.direction = 0;
         Step();

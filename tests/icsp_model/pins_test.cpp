@@ -31,12 +31,8 @@ TEST(Pins, ContentionAtLatchingEdgesOnly) {
         Host h(b);
         h.PowerOn();
         h.Enter();
-        h.Six(MovLit(0xFFFF, 0));
-        h.Six(MovToVisi(0));
-        h.Six(kNop);
-        h.Bit(1);
-        h.Pgd(0);
-        for (int i = 0; i < 11; ++i) h.Clock();
+        h.LoadVisi(0xFFFF);
+        h.RegoutCommand(8);
         h.lines.direction = directionSet ? 1 : 0;  // pin 5 stays an output driving 0
         h.Step();
         for (int i = 0; i < 16; ++i) h.Clock();

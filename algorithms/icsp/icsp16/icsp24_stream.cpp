@@ -57,6 +57,22 @@ void WriteLatchGroup(const uint16_t h[8]) {
     }
 }
 
+uint16_t TableWordToVisi(uint32_t page, uint32_t address, uint32_t movW0Tblpag) {
+    IcspSix(MovLit(page, 0));
+    IcspSix(movW0Tblpag);
+    IcspSix(MovLit(address, 0));
+    IcspSix(MovLit(kVisi, 1));
+    IcspSix(kNop);
+    IcspSix(kTblrdlW0ToW1);
+    IcspSix(kNop);
+    IcspSix(kNop);
+    return IcspRegout();
+}
+
+uint16_t ReadDeviceIdWord(uint32_t movW0Tblpag) {
+    return TableWordToVisi(0xFF, 0x0000, movW0Tblpag);
+}
+
 void FailWr(const char* text) {
     SendText(text);
     FailExit(0, 0, 0);

@@ -23,6 +23,12 @@ void WriteLatchGroup(const uint16_t h[8]);
 template <typename ReadOnce>
 void PollWr(int failAt, const char* text, ReadOnce readOnce);
 
+// The low word of the program-space word at page:address, read through W0 and W1 straight into
+// VISI (TBLPAG set with movW0Tblpag, the family's MOV W0, TBLPAG), then REGOUT.
+uint16_t TableWordToVisi(uint32_t page, uint32_t address, uint32_t movW0Tblpag);
+// The device ID word at 0xFF0000 that way.
+uint16_t ReadDeviceIdWord(uint32_t movW0Tblpag);
+
 // The device-ID check of the ReadId handlers: the console line, and on a difference from
 // IdDevice the failure with 0, 0, ID.
 void CheckDeviceId(uint16_t id);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "icsp24_ops.h"
+
 // A part of program memory in one table page: buffer offsets from start up to the next part's
 // start (the last part: up to CodeEnd + 1), moved in blocks.
 struct PagePart {
@@ -38,15 +40,6 @@ extern const CfgregVariant Variant;  // defined by each program
 
 // Buffer offset of the current block: the first argument of the BlankCheck and Verify failures.
 extern int DoneBytes;
-
-// Handlers (the operation table's order).
-void ReadId();
-void Program();
-void Read();
-void Verify();
-void BlankCheck();
-void Erase();
-void Security();
 
 // The layout of the data operations; nullptr when they have nothing to do. A size index the
 // layout cannot walk ends the operation here, before the chip is touched.

@@ -10,7 +10,6 @@ using namespace icsp24;
 
 namespace {
 constexpr int kEraseWaitMs = 350;
-constexpr uint32_t kIdPage = 0xFF;
 }  // namespace
 
 void Erase() {
@@ -28,15 +27,7 @@ void Erase() {
 void ReadId() {
     IcspOpen();
     ResetR();
-    IcspSix(MovLit(kIdPage, 0));
-    IcspSix(kMovW0Tblpag32);
-    IcspSix(MovLit(0, 0));
-    IcspSix(MovLit(kVisi, 1));
-    IcspSix(kNop);
-    IcspSix(kTblrdlW0ToW1);
-    IcspSix(kNop);
-    IcspSix(kNop);
-    const uint16_t id = IcspRegout();
+    const uint16_t id = ReadDeviceIdWord(kMovW0Tblpag32);
     if (Variant.lcdId) {
         LcdWrite(84, "DEVICE   ID:", 12);
         LcdHex(96, static_cast<uint8_t>(id >> 8));

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "icsp24_ops.h"
+
 struct CfgwordVariant {
     uint32_t movW0Tblpag;  // MOV W0, TBLPAG at the chip's TBLPAG address
     // By ParamWords[0]: the size indexes each layout takes (another layout value: the data
@@ -31,15 +33,6 @@ extern const CfgwordVariant Variant;  // defined by each program
 
 // Buffer offset the operation has reached: the first argument of Verify and BlankCheck failures.
 extern int DoneBytes;
-
-// Handlers (the operation table's order).
-void ReadId();
-void Program();
-void Read();
-void Verify();
-void BlankCheck();
-void Erase();
-void Security();
 
 // True when the data operations have work: the layout and size name a walk. A size the layout
 // cannot walk ends the operation here, before the chip is touched.

@@ -18,15 +18,7 @@ constexpr uint32_t kTblwtlW6ToW7Inc = 0xBB1B86;  // TBLWTL W6, [W7++]
 uint16_t ReadKeptWord() {
     IcspOpen();
     ResetR2();
-    IcspSix(MovLit(kKeptPage, 0));
-    IcspSix(Variant.movW0Tblpag);
-    IcspSix(MovLit(kKeptAddress, 0));
-    IcspSix(MovLit(kVisi, 1));
-    IcspSix(kNop);
-    IcspSix(kTblrdlW0ToW1);
-    IcspSix(kNop);
-    IcspSix(kNop);
-    const uint16_t word = IcspRegout();
+    const uint16_t word = TableWordToVisi(kKeptPage, kKeptAddress, Variant.movW0Tblpag);
     TargetPowerOff();
     return word;
 }

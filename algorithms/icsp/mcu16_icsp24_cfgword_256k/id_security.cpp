@@ -10,7 +10,6 @@ using namespace icsp24;
 
 namespace {
 
-constexpr uint32_t kIdPage = 0xFF;
 constexpr uint32_t kTblwthbW8ToW7 = 0xBBCB88;    // TBLWTH.B W8, [W7]
 constexpr uint32_t kTblwtlW6ToW7Dec = 0xBB1386;  // TBLWTL W6, [W7--]
 // Flash only clears bits: the word keeps every bit but the two that protect the code.
@@ -25,15 +24,7 @@ uint32_t SecurityLowWord() {
 void ReadId() {
     IcspOpen();
     ResetR2();
-    IcspSix(MovLit(kIdPage, 0));
-    IcspSix(Variant.movW0Tblpag);
-    IcspSix(MovLit(0, 0));
-    IcspSix(MovLit(kVisi, 1));
-    IcspSix(kNop);
-    IcspSix(kTblrdlW0ToW1);
-    IcspSix(kNop);
-    IcspSix(kNop);
-    const uint16_t id = IcspRegout();
+    const uint16_t id = ReadDeviceIdWord(Variant.movW0Tblpag);
     IcspSix(kNop);
     TargetPowerOff();
     CheckDeviceId(id);

@@ -20,15 +20,7 @@ constexpr std::array<uint8_t, 3> kHalfBitUs{1, 4, 9};
 void ReadId() {
     IcspOpen();
     ResetR();
-    IcspSix(MovLit(0xFF, 0));
-    IcspSix(kMovW0Tblpag32);
-    IcspSix(MovLit(0, 0));
-    IcspSix(MovLit(kVisi, 1));
-    IcspSix(kNop);
-    IcspSix(kTblrdlW0ToW1);
-    IcspSix(kNop);
-    IcspSix(kNop);
-    const uint16_t id = IcspRegout();
+    const uint16_t id = ReadDeviceIdWord(kMovW0Tblpag32);
     TargetPowerOff();
     std::printf("HalfBitUs=%d ID=%04X\n", HalfBitUs, id);
 }

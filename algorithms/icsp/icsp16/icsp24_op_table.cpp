@@ -1,6 +1,6 @@
-// The operation table shared by mcu16_icsp24_cfgreg and its variant.
-#include "cfgreg.h"
+// The operation table the configuration-register and configuration-word programs share.
 #include "framework/driver.h"
+#include "icsp24_ops.h"
 
 OpEntry OpTable[] = {
     {"AUTO", nullptr}, {"ReadId", ReadId},     {"Program", Program},
