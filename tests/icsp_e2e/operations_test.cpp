@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "icsp_board.h"
 #include "random_bytes.h"
@@ -32,10 +33,13 @@ bool ConfigWords(const IcspBoard& b) {
     return b.Chip().profile->configRegisterBase == 0;
 }
 
-// A program image with its second quarter left erased, so that Read shows blank instructions.
+// A program image with its second quarter left erased, so that Read shows blank instructions,
+// and the last instruction (configuration word 1 of the configuration-word chips) with bits 13
+// and 12 clear, which Program sets.
 Bytes TestImage(uint32_t instructions) {
     Bytes image = InstructionImage(instructions, 5);
     std::fill(image.begin() + image.size() / 4, image.begin() + image.size() / 2, 0xFF);
+    image[image.size() - 3] &= 0xCF;
     return image;
 }
 
@@ -133,6 +137,18 @@ TEST_P(EveryOperation, OnItsChip) {
         EXPECT_EQ(b.KeptWord(), b.Chip().keptWordValue);
     }
 
+    if (remote()) {
+        // An AUTO sequence from the PC: its operations' start and end records in order.
+        ParamBlock autoParam = p;
+        std::memcpy(autoParam.AutoSeq, "61", 3);
+        r = Run(b, 0, autoParam, image);
+        EXPECT_DONE(r, b);
+        std::vector<std::string> marks;
+        for (const std::string& rec : r.records)
+            if (rec.rfind("130/", 0) == 0 || rec.rfind("128/", 0) == 0) marks.push_back(rec);
+        EXPECT_EQ(marks, (std::vector<std::string>{"130/1/0", "130/1/6", "128/2/6", "130/1/1",
+                                                   "128/2/1"}));
+    }
     EXPECT_EQ(b.Stats().violations, 0u) << b.Breaches();
     EXPECT_EQ(b.Stats().contentions, 0u);
 }

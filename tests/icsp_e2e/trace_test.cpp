@@ -74,13 +74,20 @@ std::vector<uint32_t> Of(const std::vector<Frame>& frames, int select) {
     return v;
 }
 
-// 128k Erase: three connections (read the kept word, erase, write it back), each opened by the
-// key; the REGOUT values are the kept word and the write bit polls of the two operations.
-TEST(Trace, KeysAndRegoutValuesOf128kErase) {
+// ReadId: one connection, one REGOUT with the device ID. 128k Erase: three connections (read the
+// kept word, erase, write it back), each opened by the key; the REGOUT values are the kept word
+// and the write bit polls of the two operations.
+TEST(Trace, KeysAndRegoutValues) {
     IcspBoard b(Cfgword128k(), "b32-5632", kTrace);
-    ASSERT_EQ(b.Run(kOpErase, IcspParam(b.Chip().deviceId, {0, 0, 0, 0})).status, 5)
-        << b.FailInfo();
-    const std::vector<Frame> frames = Decode(TraceOf(b));
+    const ParamBlock p = IcspParam(b.Chip().deviceId, {0, 0, 0, 0});
+    ASSERT_EQ(b.Run(kOpReadId, p).status, 5) << b.FailInfo();
+    std::vector<Frame> frames = Decode(TraceOf(b));
+    EXPECT_EQ(Of(frames, 1), (std::vector<uint32_t>{0x4D434851}));
+    EXPECT_EQ(Of(frames, 2), (std::vector<uint32_t>{b.Chip().deviceId}));
+    fs::remove(TraceOf(b));
+
+    ASSERT_EQ(b.Run(kOpErase, p).status, 5) << b.FailInfo();
+    frames = Decode(TraceOf(b));
     EXPECT_EQ(Of(frames, 1), (std::vector<uint32_t>(3, 0x4D434851)));
     const std::vector<uint32_t> reads = Of(frames, 2);
     ASSERT_GE(reads.size(), 5u);
