@@ -38,6 +38,7 @@ bool Redetect() {
         plat::System("mknod /dev/sd b 179 1");
         plat::System("mount -t vfat /dev/sd   /tmp/mmc");
     }
+    DropInterruptedStore();
     return true;
 }
 

@@ -70,6 +70,17 @@ size_t TextLength(const char* text, size_t room) {
     return strnlen(text, room);
 }
 
+// Whether the last buffer ends exactly at the end of the file. Its size and offset come from
+// the file: negative ones, or a sum beyond 64 bits, describe no buffer.
+bool LastBufferEndsAt(const PrjInfo& info, int64_t size) {
+    const int last = info.BufCount - 1;
+    const int64_t length = info.BufSize[last];
+    const int64_t offset = info.BufOffset[last];
+    int64_t end = 0;
+    if (length < 0 || offset < 0 || __builtin_add_overflow(length, offset, &end)) return false;
+    return end == size;
+}
+
 }  // namespace
 
 std::string CardPath(const char* name) {
@@ -89,6 +100,15 @@ bool PcNameSafe(const char* name) {
     return strcasecmp(name, kReceiveName) != 0;
 }
 
+void DropInterruptedStore() {
+    const std::string temp = CardPath(kReceiveName);
+    struct stat st {};
+    if (plat::Stat(temp.c_str(), &st) != 0) return;
+    Console("#W:drop interrupted store\n");
+    plat::Unlink(temp.c_str());
+    SyncFiles();
+}
+
 uint32_t WordSum(const void* block, size_t length) {
     const auto* p = static_cast<const uint8_t*>(block);
     uint32_t sum = 0;
@@ -104,8 +124,7 @@ int Chkprj(const PrjHeader&, const ParamBlock& param, const PrjInfo& info, int64
     if (TextLength(block, sizeof param) > 32) return 1;
     if (TextLength(param.Description, sizeof param - 32) > 60) return 1;
     if (info.BufCount == 0 || info.BufCount > 6) return 2;
-    const int last = info.BufCount - 1;
-    if (info.BufSize[last] + info.BufOffset[last] != size) return 3;
+    if (!LastBufferEndsAt(info, size)) return 3;
     return 0;
 }
 
@@ -166,7 +185,7 @@ int CheckPrjFile(const char* name) {
     int faults = 0;
     if (!headRead || info.BufCount == 0 || info.BufCount > 6) {
         ++faults;
-    } else if (info.BufSize[info.BufCount - 1] + info.BufOffset[info.BufCount - 1] != size) {
+    } else if (!LastBufferEndsAt(info, size)) {
         ++faults;
     }
     uint32_t sum = 0;
@@ -256,6 +275,8 @@ void StorePrj(const char* name, long long length) {
                        : -1;
     const char* shown;
     if (fd < 0) {
+        // After 128/1 the PC sends its bytes whatever follows.
+        DropData(length);
         Console("#SE:gen prj\n");
         Reply(kMsgError, 3);
         shown = "    SYS ERR!";

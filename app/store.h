@@ -28,6 +28,9 @@ int CountPrj();
 std::string CardPath(const char* name);
 // A name from the PC that stays one entry of "/tmp/mmc" (no "/", "\\" or "..", not empty).
 bool PcNameSafe(const char* name);
+// Removes the part of a project that a store cut off by a kill or a power loss left on the
+// card; called once the card is mounted.
+void DropInterruptedStore();
 
 struct dirent;
 // A directory entry of dir that is itself a directory.

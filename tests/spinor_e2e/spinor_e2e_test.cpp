@@ -207,7 +207,7 @@ TEST(NorSpiSectorUnprotect, ProgramPageModes) {
     }
 }
 
-TEST(NorSpiSectorUnprotect, VerifyReportsTheDifferingBytesOwnAddressAndTheStatusMasks) {
+TEST(NorSpiSectorUnprotect, VerifyReportsDifferingByteAddressAndMasks) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
     const Bytes image = RandomBytes(0x3000, 4);

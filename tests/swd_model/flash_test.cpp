@@ -108,7 +108,7 @@ TEST(SectorFlash, BusyWhileProgrammingAndEraseAsSectorOrMass) {
     EXPECT_EQ(b.FlashWord(0), 0xFFFFFFFFu);
 }
 
-TEST(SectorFlash, OptionWriteAppliesThenLocksAndReadProtectionRegressionErases) {
+TEST(SectorFlash, OptionWriteThenLockAndReadProtectionRegression) {
     FlashBench b;
     b.ProgramWords(0x08000000, {0x11223344});
     b.OptionUnlock();

@@ -41,6 +41,10 @@ size_t Peer::PendingData() const {
     return sim::AttachUsb(root_).toPcDat->Available();
 }
 
+void Peer::SetPresent(bool present) {
+    sim::AttachUsb(root_).SetPcPresent(present);
+}
+
 bool Peer::PressKey(int code) {
     return sim::KeyQueue(sim::StateAt(root_).key, code);
 }
