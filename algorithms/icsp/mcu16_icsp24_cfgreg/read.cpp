@@ -62,8 +62,9 @@ void OpenPart(const PagePart& part) {
     IcspSix(MovLit(0, 6));
 }
 
-// Compares every instruction of the walk with expected(byte index); the first difference fails
-// with text (the walk goes on only during the AUTO blank-check retry).
+// Compares the three bytes of every instruction of the walk with expected(), which gives the
+// four buffer bytes in turn (the pad byte is not compared); the first difference fails with text
+// (the walk goes on only during the AUTO blank-check retry).
 template <typename Expected>
 void CompareWalk(const PageLayout& layout, bool fetch, const char* text, Expected expected) {
     for (size_t i = 0; i < layout.parts.size(); ++i) {
@@ -75,7 +76,7 @@ void CompareWalk(const PageLayout& layout, bool fetch, const char* text, Expecte
             for (int n = 0; n < part.block / kGroupBytes; ++n) {
                 for (const auto& instruction : ReadGroup()) {
                     for (int b = 0; b < 4; ++b) {
-                        const uint8_t want = expected(b);
+                        const uint8_t want = expected();
                         if (b == 3) continue;  // the pad byte
                         if (instruction[b] != want) {
                             SendText(text);
@@ -119,7 +120,7 @@ void Verify() {
     const PageLayout* layout = DataLayout();
     if (layout == nullptr) return;
     IcspOpen();
-    CompareWalk(*layout, true, "VerifyCodeMemory Error", [](int) { return GetByte(); });
+    CompareWalk(*layout, true, "VerifyCodeMemory Error", [] { return GetByte(); });
     TargetPowerOff();
 }
 
@@ -127,7 +128,7 @@ void BlankCheck() {
     const PageLayout* layout = DataLayout();
     if (layout == nullptr) return;
     IcspOpen();
-    CompareWalk(*layout, false, "BlankCheckCodeMemory Error", [](int) { return uint8_t{0xFF}; });
+    CompareWalk(*layout, false, "BlankCheckCodeMemory Error", [] { return uint8_t{0xFF}; });
     TargetPowerOff();
 }
 

@@ -13,8 +13,7 @@ constexpr int kIdleClocks = 8;
 }  // namespace
 
 Icsp16Chip::Icsp16Chip(const Preset& preset, ChipEnv env)
-    : preset_(preset),
-      timing_(preset.profile->timing),
+    : timing_(preset.profile->timing),
       stats_(env.stats),
       report_(env.report),
       nvm_(preset, env.store, env.faults, env.stats, env.report),

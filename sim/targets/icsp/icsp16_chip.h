@@ -35,9 +35,6 @@ class Icsp16Chip : public sim::icsp::IcspLines {
     int PgdDrive() const override { return drive_; }
 
     bool InIcsp() const { return state_ == State::kIcsp; }
-    const Preset& preset() const { return preset_; }
-    Nvm& Memory() { return nvm_; }
-    Cpu& Core() { return cpu_; }
 
   private:
     enum class State { kOff, kReset, kRunning, kSilent, kIcsp };
@@ -49,7 +46,6 @@ class Icsp16Chip : public sim::icsp::IcspLines {
     void Leave();  // ICSP ends: volatile state goes
     void Violation(const std::string& what);
 
-    const Preset& preset_;
     const WireTiming& timing_;
     Icsp16Stats& stats_;
     Report report_;
