@@ -72,6 +72,9 @@ class GpioDevice {
     // When the program reads a port's DAT: set bits of driveMask for lines the model drives
     // and their levels in levels (open-drain models drive only lows).
     virtual void DriveInputs(Port port, uint32_t& driveMask, uint32_t& levels) {}
+    // The ports (bits 1 << Port) whose changes and reads the hooks are called for; all of them
+    // unless a model says less. Asked when the model has been attached.
+    virtual uint32_t Ports() const { return (1u << kPortCount) - 1; }
 };
 void AttachGpio(GpioDevice* device);
 void DetachGpio(GpioDevice* device);

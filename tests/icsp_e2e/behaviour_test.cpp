@@ -22,13 +22,21 @@ Bytes Unprotected(Bytes image) {
     return image;
 }
 
-TEST(Walks, CfgregThreePages) {
+// Layout 1 with size 6: three table pages, the third one's rows waited for 5 ms before each
+// poll read.
+TEST(Walks, CfgregThreePagesProgram) {
     IcspBoard b(Cfgreg(), "a-87552");
-    const ParamBlock p = IcspParam(b.Chip().deviceId, {1, 0, 6, 0});
     const Bytes image = InstructionImage(87552, 8);
-    EXPECT_DONE(b.Run(kOpProgram, p, image), b);
+    EXPECT_DONE(b.Run(kOpProgram, IcspParam(b.Chip().deviceId, {1, 0, 6, 0}), image), b);
     EXPECT_EQ(b.Memory(), WithoutPads(image));
-    const RunResult r = b.Run(kOpRead, p);
+    EXPECT_EQ(b.Stats().rowWrites, 87552u / 64);
+}
+
+TEST(Walks, CfgregThreePagesRead) {
+    IcspBoard b(Cfgreg(), "a-87552");
+    const Bytes image = InstructionImage(87552, 8);
+    b.SetMemory(image);
+    const RunResult r = b.Run(kOpRead, IcspParam(b.Chip().deviceId, {1, 0, 6, 0}));
     EXPECT_DONE(r, b);
     EXPECT_EQ(r.readBack, WithoutPads(image));
 }

@@ -1,10 +1,12 @@
 // Every operation of each 16-bit ICSP program against its chip, with the PC on the USB link
 // (mode 1) and from a project file on the card (mode 10 with write-back, Program and Verify in
 // the AUTO sequence): the chip after Program and Erase, Read's buffer and ConfigBlock, Verify
-// and BlankCheck passing.
+// passing and BlankCheck failing on the programmed chip. (Blank checks that walk a whole chip
+// to pass are with the blank-check behaviours.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "icsp_board.h"
@@ -86,7 +88,6 @@ TEST_P(EveryOperation, OnItsChip) {
     RunResult r = Run(b, kOpReadId, p, image);
     EXPECT_DONE(r, b);
     EXPECT_NE(r.out.find("OK,Read Id "), std::string::npos) << r.out;
-    EXPECT_DONE(Run(b, kOpBlankCheck, p, image), b);
 
     // The PC runs Program and Verify one by one; the project's AUTO sequence runs Erase,
     // Program and Verify.
@@ -130,6 +131,13 @@ TEST_P(EveryOperation, OnItsChip) {
         EXPECT_EQ(r.blocks.back(), want) << "the ConfigBlock";
         EXPECT_EQ(r.records.back(), "128/2/3");
     }
+
+    // The first instruction is programmed: the first block (or pair) fails on its first byte.
+    r = Run(b, kOpBlankCheck, p, image);
+    EXPECT_EQ(r.status, 1) << r.out;
+    char failInfo[40];
+    std::snprintf(failInfo, sizeof failInfo, "5:000000-%04X-00FF\n", programmed[0]);
+    EXPECT_EQ(b.FailInfo(), failInfo);
 
     EXPECT_DONE(Run(b, kOpErase, p, image), b);
     EXPECT_EQ(b.Memory(), ErasedImage(b.Chip().instructions));

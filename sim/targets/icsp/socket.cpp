@@ -48,14 +48,21 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
                 static_cast<int>(sim::BoardParamInt("target.float", 1)) ? 1 : 0) {
         sim::AttachGpio(this);
         powered_ = sim::TargetPowered();
+        Read(sim::PG);
+        Read(sim::PH);
         Update();
     }
     ~Icsp16Socket() override { sim::DetachGpio(this); }
 
     void OnPortChange(sim::Port port) override {
-        if (port == sim::PB || port == sim::PD) powered_ = sim::TargetPowered();
-        if (port == sim::PB || port == sim::PD || port == sim::PG || port == sim::PH) Update();
+        if (port == sim::PB || port == sim::PD) {
+            powered_ = sim::TargetPowered();
+        } else if (!Read(port)) {
+            return;  // none of the ICSP lines changed
+        }
+        Update();
     }
+    uint32_t Ports() const override { return 1u << sim::PB | 1u << sim::PD | kLinePorts; }
     void DriveInputs(sim::Port port, uint32_t& driveMask, uint32_t& levels) override {
         if (port != sim::PG) return;
         constexpr uint32_t kPgd = 1u << 5;
@@ -74,19 +81,30 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
                 .stuckConfig = all || Has("wr-stuck-config"),
                 .stuckErase = all || Has("wr-stuck-erase")};
     }
-    static int Line(uint32_t driven, uint32_t levels, int bit) {
-        return driven >> bit & 1 ? static_cast<int>(levels >> bit & 1) : -1;
+    static constexpr uint32_t kLinePorts = 1u << sim::PG | 1u << sim::PH;
+    static constexpr uint32_t kGLines = 1u << 6 | 1u << 5 | 1u << 2, kHLines = 1u << 7;
+
+    // The port's ICSP lines as the board drives them (bit 2n: driven, 2n + 1: level); false
+    // when they are as before.
+    bool Read(sim::Port port) {
+        if (port != sim::PG && port != sim::PH) return false;
+        uint32_t driven, levels;
+        sim::BoardOutputs(port, driven, levels);
+        const uint32_t mask = port == sim::PG ? kGLines : kHLines;
+        const uint64_t now = static_cast<uint64_t>(driven & mask) << 32 | (levels & mask);
+        uint64_t& last = port == sim::PG ? g_ : h_;
+        if (now == last) return false;
+        last = now;
+        return true;
+    }
+    static int Line(uint64_t lines, int bit) {
+        return lines >> (32 + bit) & 1 ? static_cast<int>(lines >> bit & 1) : -1;
     }
     void Update() {
-        uint32_t gDriven, gLevels, hDriven, hLevels;
-        sim::BoardOutputs(sim::PG, gDriven, gLevels);
-        sim::BoardOutputs(sim::PH, hDriven, hLevels);
         const uint64_t before = pins_.Contentions();
-        pins_.Update({.mclr = Line(hDriven, hLevels, 7),
-                      .pgc = Line(gDriven, gLevels, 6),
-                      .pgd = Line(gDriven, gLevels, 5),
-                      .direction = Line(gDriven, gLevels, 2)},
-                     powered_, sim::NowNs());
+        pins_.Update(
+            {.mclr = Line(h_, 7), .pgc = Line(g_, 6), .pgd = Line(g_, 5), .direction = Line(g_, 2)},
+            powered_, sim::NowNs());
         if (pins_.Contentions() != before) {
             ++stats_.contentions;
             sim::AppendBoardLog(StateName() + ".log", "PGD driven from both sides at a PGC edge");
@@ -94,7 +112,8 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
     }
 
     std::vector<std::string> faults_;
-    bool powered_ = false;  // VCC as the supply lines (ports B and D) left it
+    bool powered_ = false;    // VCC as the supply lines (ports B and D) left it
+    uint64_t g_ = 0, h_ = 0;  // the ICSP lines of ports G and H as Read took them
     Icsp16Stats& stats_;
     Icsp16Chip chip_;
     sim::icsp::PinAdaptor pins_;
