@@ -1,7 +1,7 @@
 // What the programs' users rely on beyond the single operations: the three-page and two-part
-// walks, every page-0 size of the lite variant, the supplies of a second connection, VPP of the
-// 128k program, blank checks around the configuration words, the AUTO blank-check retry, the
-// lite ID on the LCD and code protection through the configuration registers.
+// walks, every page-0 size of the lite variant, VPP of the 128k program, blank checks around the
+// configuration words, the AUTO blank-check retry, the lite ID on the LCD and code protection
+// through the configuration registers.
 #include <gtest/gtest.h>
 
 #include "icsp_board.h"
@@ -41,24 +41,30 @@ TEST(Walks, CfgregThreePagesRead) {
     EXPECT_EQ(r.readBack, WithoutPads(image));
 }
 
-// Layout 1 with size 5: two table pages; VPP comes on 10 ms after VCC; the supply levels are set
-// by the first connection only.
-TEST(Walks, Cfgword128kTwoPartsAndItsSupplies) {
+// Layout 1 with size 5: two table pages.
+TEST(Walks, Cfgword128kTwoParts) {
     IcspBoard b(Cfgword128k(), "b32-44032");
-    ParamBlock p = IcspParam(b.Chip().deviceId, {1, 5, 0, 0}, "24");
-    p.VppLevel = 50;
+    const ParamBlock p = IcspParam(b.Chip().deviceId, {1, 5, 0, 0});
     const Bytes image = InstructionImage(44032, 8);
-    EXPECT_DONE(b.Run(0, p, image), b);
+    EXPECT_DONE(b.Run(kOpProgram, p, image), b);
     EXPECT_EQ(b.Memory(), WithoutPads(Unprotected(image)));
-    const std::vector<std::string> supplies = Lines(b.ReadText("/.board/supplies"));
-    const std::vector<std::string> levels{"ch1 off code=39 3.3V", "ch2 off code=39 0.6V",
-                                          "ch0 off code=55 5.0V"};
+    EXPECT_DONE(b.Run(kOpVerify, p, image), b);
+}
+
+// The 128k Erase's three connections: the levels are set by the first one only; each switches
+// VCC, then VPP, then channel 2 on.
+TEST(Supplies, LevelsOnceAndVppAfterVcc) {
+    IcspBoard b(Cfgword128k(), "b32-5632");
+    ParamBlock p = IcspParam(b.Chip().deviceId, {0, 0, 0, 0});
+    p.VppLevel = 50;
+    EXPECT_DONE(b.Run(kOpErase, p), b);
+    std::vector<std::string> want{"ch1 off code=39 3.3V", "ch2 off code=39 0.6V",
+                                  "ch0 off code=55 5.0V"};
     const std::vector<std::string> connection{"ch1 on code=39 3.3V",  "ch0 on code=55 5.0V",
                                               "ch2 on code=39 0.6V",  "ch0 off code=55 5.0V",
                                               "ch1 off code=39 3.3V", "ch2 off code=39 0.6V"};
-    std::vector<std::string> want = levels;
-    for (int i = 0; i < 2; ++i) want.insert(want.end(), connection.begin(), connection.end());
-    EXPECT_EQ(supplies, want);
+    for (int i = 0; i < 3; ++i) want.insert(want.end(), connection.begin(), connection.end());
+    EXPECT_EQ(Lines(b.ReadText("/.board/supplies")), want);
 }
 
 TEST(Walks, LiteEveryPageZeroSize) {

@@ -2,7 +2,7 @@
 // (mode 1) and from a project file on the card (mode 10 with write-back, Program and Verify in
 // the AUTO sequence): the chip after Program and Erase, Read's buffer and ConfigBlock, Verify
 // passing and BlankCheck failing on the programmed chip. (Blank checks that walk a whole chip
-// to pass are with the blank-check behaviours.)
+// to pass are with the blank-check behaviours.) Each test walks the chip twice at the most.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,20 +77,27 @@ class EveryOperation : public testing::TestWithParam<Case> {
 
 #define EXPECT_DONE(r, b) EXPECT_EQ((r).status, 5) << (r).out << (b).FailInfo() << (b).Breaches()
 
-TEST_P(EveryOperation, OnItsChip) {
-    const ChipSetup& s = setup();
-    IcspBoard b(s.program, s.preset);
+// The parameter block of a setup: its ParamWords, the AUTO sequence Erase, Program, Verify, and a
+// ConfigBlock of test bytes.
+ParamBlock SetupParam(const IcspBoard& b, const ChipSetup& s) {
     ParamBlock p = IcspParam(b.Chip().deviceId, s.words, "624");
     const Bytes configBlock = RandomBytes(sizeof p.ConfigBlock, 9);
     std::copy(configBlock.begin(), configBlock.end(), p.ConfigBlock);
+    return p;
+}
+
+// ReadId, Program and Verify (one by one from the PC, in the project's AUTO sequence after Erase
+// from the file), the chip and its registers after them, Erase, and an AUTO sequence's records.
+TEST_P(EveryOperation, Writes) {
+    const ChipSetup& s = setup();
+    IcspBoard b(s.program, s.preset);
+    const ParamBlock p = SetupParam(b, s);
     const Bytes image = TestImage(s.instructions);
 
     RunResult r = Run(b, kOpReadId, p, image);
     EXPECT_DONE(r, b);
     EXPECT_NE(r.out.find("OK,Read Id "), std::string::npos) << r.out;
 
-    // The PC runs Program and Verify one by one; the project's AUTO sequence runs Erase,
-    // Program and Verify.
     const Bytes programmed = ProgrammedChip(b, image);
     if (remote()) {
         EXPECT_DONE(Run(b, kOpProgram, p, image), b);
@@ -109,35 +116,6 @@ TEST_P(EveryOperation, OnItsChip) {
         }
         EXPECT_EQ(b.Config(12), 0xFF);
     }
-
-    r = Run(b, kOpRead, p, image);
-    EXPECT_DONE(r, b);
-    const Bytes chipImage = Slice(programmed, 0, image.size());
-    EXPECT_EQ(remote() ? r.readBack : b.ProjectBuffer(), chipImage);
-    if (remote()) {
-        ASSERT_FALSE(r.blocks.empty());
-        Bytes want = configBlock;
-        if (ConfigWords(b)) {
-            // The last four (256k) or two (128k) instructions, pads 0.
-            const size_t n = s.program.name == Cfgword128k().name ? 8 : 16;
-            std::copy_n(chipImage.end() - static_cast<long>(n), n, want.begin());
-        } else {
-            const int registers = s.program.name == CfgregLite().name ? 11 : 19;
-            for (int i = 0; i < registers; ++i) {
-                want[2 * i] = 0;
-                want[2 * i + 1] = b.Config(i);
-            }
-        }
-        EXPECT_EQ(r.blocks.back(), want) << "the ConfigBlock";
-        EXPECT_EQ(r.records.back(), "128/2/3");
-    }
-
-    // The first instruction is programmed: the first block (or pair) fails on its first byte.
-    r = Run(b, kOpBlankCheck, p, image);
-    EXPECT_EQ(r.status, 1) << r.out;
-    char failInfo[40];
-    std::snprintf(failInfo, sizeof failInfo, "5:000000-%04X-00FF\n", programmed[0]);
-    EXPECT_EQ(b.FailInfo(), failInfo);
 
     EXPECT_DONE(Run(b, kOpErase, p, image), b);
     EXPECT_EQ(b.Memory(), ErasedImage(b.Chip().instructions));
@@ -159,6 +137,51 @@ TEST_P(EveryOperation, OnItsChip) {
     }
     EXPECT_EQ(b.Stats().violations, 0u) << b.Breaches();
     EXPECT_EQ(b.Stats().contentions, 0u);
+}
+
+// Read of a programmed chip (its buffer, blank instructions as FF FF FF 00, and the ConfigBlock),
+// and BlankCheck failing on it.
+TEST_P(EveryOperation, Reads) {
+    const ChipSetup& s = setup();
+    IcspBoard b(s.program, s.preset);
+    const ParamBlock p = SetupParam(b, s);
+    const Bytes image = TestImage(s.instructions);
+    const Bytes programmed = ProgrammedChip(b, image);
+    b.SetMemory(programmed);
+    if (!ConfigWords(b)) {
+        // Test values, register 0's protect bits (3..1) left set.
+        for (int i = 0; i < 19; ++i) b.SetConfig(i, static_cast<uint8_t>(0x3C + 16 * i) | 0x0E);
+    }
+
+    RunResult r = Run(b, kOpRead, p, image);
+    EXPECT_DONE(r, b);
+    const Bytes chipImage = Slice(programmed, 0, image.size());
+    EXPECT_EQ(remote() ? r.readBack : b.ProjectBuffer(), chipImage);
+    if (remote()) {
+        ASSERT_FALSE(r.blocks.empty());
+        Bytes want(p.ConfigBlock, p.ConfigBlock + sizeof p.ConfigBlock);
+        if (ConfigWords(b)) {
+            // The last four (256k) or two (128k) instructions, pads 0.
+            const size_t n = s.program.name == Cfgword128k().name ? 8 : 16;
+            std::copy_n(chipImage.end() - static_cast<long>(n), n, want.begin());
+        } else {
+            const int registers = s.program.name == CfgregLite().name ? 11 : 19;
+            for (int i = 0; i < registers; ++i) {
+                want[2 * i] = 0;
+                want[2 * i + 1] = b.Config(i);
+            }
+        }
+        EXPECT_EQ(r.blocks.back(), want) << "the ConfigBlock";
+        EXPECT_EQ(r.records.back(), "128/2/3");
+    }
+
+    // The first instruction is programmed: the first block (or pair) fails on its first byte.
+    r = Run(b, kOpBlankCheck, p, image);
+    EXPECT_EQ(r.status, 1) << r.out;
+    char failInfo[40];
+    std::snprintf(failInfo, sizeof failInfo, "5:000000-%04X-00FF\n", programmed[0]);
+    EXPECT_EQ(b.FailInfo(), failInfo);
+    EXPECT_EQ(b.Breaches(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Icsp16, EveryOperation,

@@ -1,5 +1,6 @@
 #include "icsp_board.h"
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,6 +17,8 @@ const IcspProgram kCfgword128k{"mcu16_icsp24_cfgword_128k", CFGWORD_128K_PATH};
 
 constexpr const char* kStoreFile = "/.board/icsp16.mem";
 constexpr const char* kProjectFile = "/tmp/mmc/job.prj";
+// A walk of the largest chips takes several seconds, many times that under the sanitizers.
+constexpr auto kRunLimit = std::chrono::seconds(110);
 
 const sim::icsp16::Preset& Find(const std::string& name) {
     const sim::icsp16::Preset* p = sim::icsp16::FindPreset(name);
@@ -68,7 +71,17 @@ IcspBoard::IcspBoard(const IcspProgram& program, const std::string& preset,
 RunResult IcspBoard::Run(int op, const ParamBlock& param, const Bytes& image,
                          const std::string& tags) const {
     WriteParam(param);
-    return RunAlgo(*this, program_.path, std::to_string(op), ImageData(image), tags);
+    return RunOp(op, ImageData(image), tags);
+}
+
+RunResult IcspBoard::RunOp(int op, const PcData& pcData, const std::string& tags) const {
+    ProgramRun run;
+    run.program = program_.path;
+    run.args = {"algo", "job.prj", std::to_string(op), tags};
+    run.pcData = pcData;
+    run.advanceAddress = true;
+    run.limit = kRunLimit;
+    return RunProgram(Root(), run);
 }
 
 RunResult IcspBoard::RunFromFile(int op, const ParamBlock& param, const Bytes& image) const {
@@ -76,7 +89,7 @@ RunResult IcspBoard::RunFromFile(int op, const ParamBlock& param, const Bytes& i
     project.param = param;
     project.buffers.push_back(image);
     Write(kProjectFile, prjbuild::Build(project));
-    return RunAlgo(*this, program_.path, std::to_string(op), ImageData({}), "_m10__er1_");
+    return RunOp(op, ImageData({}), "_m10__er1_");
 }
 
 Bytes IcspBoard::ProjectBuffer() const {

@@ -72,6 +72,7 @@ class IcspBoard : public Board {
     std::string Breaches() const;
 
   private:
+    RunResult RunOp(int op, const PcData& pcData, const std::string& tags) const;
     template <typename Edit>
     void EditStore(Edit edit) const;
     Bytes StoreImage() const;
