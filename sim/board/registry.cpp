@@ -1,7 +1,6 @@
 #include "registry.h"
 
 #include <map>
-#include <set>
 
 namespace sim {
 namespace {
@@ -35,10 +34,6 @@ Table<std::string, TargetFactory>& Targets() {
     static Table<std::string, TargetFactory> t;
     return t;
 }
-std::set<std::string>& GpioTargets() {
-    static std::set<std::string> names;
-    return names;
-}
 
 }  // namespace
 
@@ -60,10 +55,6 @@ void RegisterEngine(const std::string& name, EngineFactory factory) {
 void RegisterTarget(const std::string& model, TargetFactory factory) {
     Targets().registered[model] = std::move(factory);
 }
-void RegisterGpioTarget(const std::string& model, TargetFactory factory) {
-    GpioTargets().insert(model);
-    RegisterTarget(model, std::move(factory));
-}
 
 const WindowFactory* FindWindow(uint32_t physBase) {
     return Windows().Find(physBase);
@@ -83,10 +74,6 @@ Target* SocketTarget() {
         return f ? (*f)() : nullptr;
     }();
     return target.get();
-}
-
-void StartGpioTarget() {
-    if (GpioTargets().count(BoardParam("target"))) SocketTarget();
 }
 
 }  // namespace sim

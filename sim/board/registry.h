@@ -14,7 +14,5 @@ void RegisterDefaultNode(const std::string& boardPath, NodeFactory factory);
 const WindowFactory* FindWindow(uint32_t physBase);
 const NodeFactory* FindNode(const std::string& boardPath);
 const EngineFactory* FindEngine(const std::string& name);
-// Fills the socket now when the board's target is one of RegisterGpioTarget.
-void StartGpioTarget();
 
 }  // namespace sim

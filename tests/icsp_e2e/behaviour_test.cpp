@@ -57,6 +57,7 @@ TEST(Supplies, LevelsOnceAndVppAfterVcc) {
     IcspBoard b(Cfgword128k(), "b32-5632");
     ParamBlock p = IcspParam(b.Chip().deviceId, {0, 0, 0, 0});
     p.VppLevel = 50;
+    b.Remove("/.board/supplies");  // from the board's bring-up on
     EXPECT_DONE(b.Run(kOpErase, p), b);
     std::vector<std::string> want{"ch1 off code=39 3.3V", "ch2 off code=39 0.6V",
                                   "ch0 off code=55 5.0V"};

@@ -4,7 +4,6 @@
 // one process switching the supplies without setting their levels again.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -14,15 +13,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const IcspProgram kTimedProbe{"icsp16_timed_probe", TIMED_PROBE_PATH};
-
-std::string TraceOf(const IcspBoard& b) {
-    for (const auto& e : fs::directory_iterator(b.Host("/tmp")))
-        if (e.path().extension() == ".vcd") return e.path();
-    return "";
-}
 
 // How long PGC stayed high each time, in ns, from the trace (its one-character ids in the order
 // of trace.lines: GPG6 is the first).
@@ -50,8 +41,7 @@ TEST(TimedWire, HalfPeriodBySpeedClass) {
         int halfBitUs;
     };
     for (const Case c : {Case{0, 1}, Case{1, 4}, Case{2, 9}, Case{3, 0}}) {
-        IcspBoard b(kTimedProbe, "a-22016",
-                    "trace.file = /tmp/timed.vcd\ntrace.lines = GPG6, GPG5, GPG2, GPH7\n");
+        IcspBoard b(kTimedProbe, "a-22016", "", {"GPG6", "GPG5", "GPG2", "GPH7"});
         ParamBlock p = IcspParam(b.Chip().deviceId, {0, 0, 0, 0});
         p.SpeedClass = static_cast<uint8_t>(c.speedClass);
         const RunResult r = b.Run(1, p);
@@ -63,7 +53,7 @@ TEST(TimedWire, HalfPeriodBySpeedClass) {
 
         // Every clock but REGOUT's 16 data bits is held high for the half period (DelayUs units
         // of 833 ns); those 16 go at full speed.
-        const std::vector<uint64_t> highs = ClockHighTimes(TraceOf(b));
+        const std::vector<uint64_t> highs = ClockHighTimes(b.TraceOf(r.pid));
         const uint64_t held = static_cast<uint64_t>(c.halfBitUs) * 833;
         std::map<bool, int> count;
         for (uint64_t h : highs) ++count[h >= held && h < held + 400];
@@ -71,7 +61,7 @@ TEST(TimedWire, HalfPeriodBySpeedClass) {
         EXPECT_EQ(highs.size(), 32u + 5 + 11 * 28 + 12 + 16) << "key, extra clocks, 11 SIX, REGOUT";
 
         const std::string key =
-            SigrokDecode("vcd:downsample=50", TraceOf(b),
+            SigrokDecode("vcd:downsample=50", b.TraceOf(r.pid),
                          "-P spi:clk=GPG6:mosi=GPG5:cs=GPH7:cs_polarity=active-low:wordsize=32:"
                          "bitorder=msb-first -A spi=mosi-data");
         EXPECT_EQ(key, "spi-1: 4D434851\n");
@@ -81,6 +71,7 @@ TEST(TimedWire, HalfPeriodBySpeedClass) {
 // The levels are set by the first connection of the process only.
 TEST(TimedWire, SecondOpenSwitchesTheSuppliesButSetsNoLevels) {
     IcspBoard b(kTimedProbe, "a-22016");
+    b.Remove("/.board/supplies");  // from the board's bring-up on
     ASSERT_EQ(b.Run(2, IcspParam(b.Chip().deviceId, {0, 0, 0, 0})).status, 5) << b.FailInfo();
     const std::vector<std::string> connection{"ch1 on code=39 3.3V", "ch2 on code=39 0.6V",
                                               "ch1 off code=39 3.3V", "ch2 off code=39 0.6V"};

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,15 +15,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kTrace = "trace.file = /tmp/icsp.vcd\ntrace.lines = GPH7, GPG6, GPG5, GPG2\n";
-
-std::string TraceOf(const IcspBoard& b) {
-    for (const auto& e : fs::directory_iterator(b.Host("/tmp")))
-        if (e.path().extension() == ".vcd") return e.path();
-    return "";
-}
+const std::vector<std::string> kTrace{"GPH7", "GPG6", "GPG5", "GPG2"};
 
 // The trace up to a moment (the header and every change before it).
 std::string Prefix(const std::string& vcd, uint64_t untilNs) {
@@ -78,16 +69,17 @@ std::vector<uint32_t> Of(const std::vector<Frame>& frames, int select) {
 // kept word, erase, write it back), each opened by the key; the REGOUT values are the kept word
 // and the write bit polls of the two operations.
 TEST(Trace, KeysAndRegoutValues) {
-    IcspBoard b(Cfgword128k(), "b32-5632", kTrace);
+    IcspBoard b(Cfgword128k(), "b32-5632", "", kTrace);
     const ParamBlock p = IcspParam(b.Chip().deviceId, {0, 0, 0, 0});
-    ASSERT_EQ(b.Run(kOpReadId, p).status, 5) << b.FailInfo();
-    std::vector<Frame> frames = Decode(TraceOf(b));
+    RunResult r = b.Run(kOpReadId, p);
+    ASSERT_EQ(r.status, 5) << b.FailInfo();
+    std::vector<Frame> frames = Decode(b.TraceOf(r.pid));
     EXPECT_EQ(Of(frames, 1), (std::vector<uint32_t>{0x4D434851}));
     EXPECT_EQ(Of(frames, 2), (std::vector<uint32_t>{b.Chip().deviceId}));
-    fs::remove(TraceOf(b));
 
-    ASSERT_EQ(b.Run(kOpErase, p).status, 5) << b.FailInfo();
-    frames = Decode(TraceOf(b));
+    r = b.Run(kOpErase, p);
+    ASSERT_EQ(r.status, 5) << b.FailInfo();
+    frames = Decode(b.TraceOf(r.pid));
     EXPECT_EQ(Of(frames, 1), (std::vector<uint32_t>(3, 0x4D434851)));
     const std::vector<uint32_t> reads = Of(frames, 2);
     ASSERT_GE(reads.size(), 5u);
@@ -128,12 +120,12 @@ void GroupWords(const Bytes& image, size_t at, std::vector<uint32_t>& words) {
 // (GOTO 0x200, NOP), TBLPAG and W7 for address 0x80, sixteen groups, WR set with four NOPs and
 // the first poll's MOV NVMCON, W0; MOV W0, VISI; NOP.
 TEST(Trace, SecondRowOfAProgramIsThePublishedSequence) {
-    IcspBoard b(CfgregLite(), "a-22016", kTrace);
+    IcspBoard b(CfgregLite(), "a-22016", "", kTrace);
     const Bytes image = InstructionImage(2048, 12);
-    ASSERT_EQ(b.Run(kOpProgram, IcspParam(b.Chip().deviceId, {0, 0, 2, 0}), image).status, 5)
-        << b.FailInfo();
+    const RunResult r = b.Run(kOpProgram, IcspParam(b.Chip().deviceId, {0, 0, 2, 0}), image);
+    ASSERT_EQ(r.status, 5) << b.FailInfo();
     // The first rows come within the first 100 ms of the run.
-    const std::vector<Frame> frames = Decode(Prefix(TraceOf(b), 100'000'000));
+    const std::vector<Frame> frames = Decode(Prefix(b.TraceOf(r.pid), 100'000'000));
     std::vector<uint32_t> want{0x040200, 0, 0x200000, 0x880190, 0x200807};
     for (size_t group = 0; group < 16; ++group) GroupWords(image, 256 + 16 * group, want);
     want.insert(want.end(), {0xA8E761, 0, 0, 0, 0, 0x803B00, 0x883C20, 0});

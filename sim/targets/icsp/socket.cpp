@@ -5,14 +5,14 @@
 // nobody drives it, default 1) and "target.fault" (comma-separated: "no-chip" the socket is
 // empty; "wr-stuck" the write bit never clears after any flash operation, "wr-stuck-row",
 // "wr-stuck-word", "wr-stuck-config", "wr-stuck-erase" after that kind only).
-#include <algorithm>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "icsp16_chip.h"
 #include "pin_adaptor.h"
+#include "pin_target.h"
 #include "sandbox.h"
 #include "sim.h"
 
@@ -31,10 +31,11 @@ std::string StateName() {
     return sim::BoardParam("target.state", "icsp16");
 }
 
-class Icsp16Socket : public sim::Target, public sim::GpioDevice {
+class Icsp16Socket : public sim::Target, public sim::PinTarget {
   public:
     explicit Icsp16Socket(const Preset& preset)
-        : faults_(sim::BoardParamList("target.fault")),
+        : faults_(sim::TargetFaults({"no-chip", "wr-stuck", "wr-stuck-row", "wr-stuck-word",
+                                     "wr-stuck-config", "wr-stuck-erase"})),
           stats_(*reinterpret_cast<Icsp16Stats*>(
               sim::MapShared(StateName() + ".stats", sizeof(Icsp16Stats), 0).data())),
           chip_(
@@ -46,13 +47,11 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
                .faults = NvmFaultsFromBoard()}),
           pins_(Has("no-chip") ? nullptr : &chip_,
                 static_cast<int>(sim::BoardParamInt("target.float", 1)) ? 1 : 0) {
-        sim::AttachGpio(this);
         powered_ = sim::TargetPowered();
         Read(sim::PG);
         Read(sim::PH);
         Update();
     }
-    ~Icsp16Socket() override { sim::DetachGpio(this); }
 
     void OnPortChange(sim::Port port) override {
         if (port == sim::PB || port == sim::PD) {
@@ -62,7 +61,6 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
         }
         Update();
     }
-    uint32_t Ports() const override { return 1u << sim::PB | 1u << sim::PD | kLinePorts; }
     void DriveInputs(sim::Port port, uint32_t& driveMask, uint32_t& levels) override {
         if (port != sim::PG) return;
         constexpr uint32_t kPgd = 1u << 5;
@@ -71,9 +69,7 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
     }
 
   private:
-    bool Has(const char* fault) const {
-        return std::find(faults_.begin(), faults_.end(), fault) != faults_.end();
-    }
+    bool Has(const char* fault) const { return faults_.count(fault) != 0; }
     NvmFaults NvmFaultsFromBoard() const {
         const bool all = Has("wr-stuck");
         return {.stuckRow = all || Has("wr-stuck-row"),
@@ -81,7 +77,6 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
                 .stuckConfig = all || Has("wr-stuck-config"),
                 .stuckErase = all || Has("wr-stuck-erase")};
     }
-    static constexpr uint32_t kLinePorts = 1u << sim::PG | 1u << sim::PH;
     static constexpr uint32_t kGLines = 1u << 6 | 1u << 5 | 1u << 2, kHLines = 1u << 7;
 
     // The port's ICSP lines as the board drives them (bit 2n: driven, 2n + 1: level); false
@@ -111,7 +106,7 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
         }
     }
 
-    std::vector<std::string> faults_;
+    std::set<std::string> faults_;
     bool powered_ = false;    // VCC as the supply lines (ports B and D) left it
     uint64_t g_ = 0, h_ = 0;  // the ICSP lines of ports G and H as Read took them
     Icsp16Stats& stats_;
@@ -119,8 +114,8 @@ class Icsp16Socket : public sim::Target, public sim::GpioDevice {
     sim::icsp::PinAdaptor pins_;
 };
 
-SIM_REGISTER(sim::RegisterGpioTarget("icsp16", [] {
-    return std::make_unique<Icsp16Socket>(PresetFromBoard());
-}));
+SIM_REGISTER(sim::RegisterTarget("icsp16",
+                                 [] { return std::make_unique<Icsp16Socket>(PresetFromBoard()); }));
+SIM_REGISTER(sim::RegisterPinTarget("icsp16"));
 
 }  // namespace

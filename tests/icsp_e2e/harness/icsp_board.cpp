@@ -63,8 +63,8 @@ Bytes ErasedImage(uint32_t instructions) {
 }
 
 IcspBoard::IcspBoard(const IcspProgram& program, const std::string& preset,
-                     const std::string& extra)
-    : Board("target = icsp16\ntarget.preset = " + preset + "\n" + extra),
+                     const std::string& extra, const std::vector<std::string>& trace)
+    : TestBoard({.target = "icsp16", .preset = preset, .description = extra, .trace = trace}),
       program_(program),
       preset_(Find(preset)) {}
 
@@ -75,13 +75,12 @@ RunResult IcspBoard::Run(int op, const ParamBlock& param, const Bytes& image,
 }
 
 RunResult IcspBoard::RunOp(int op, const PcData& pcData, const std::string& tags) const {
-    ProgramRun run;
-    run.program = program_.path;
-    run.args = {"algo", "job.prj", std::to_string(op), tags};
-    run.pcData = pcData;
-    run.advanceAddress = true;
-    run.limit = kRunLimit;
-    return RunProgram(Root(), run);
+    Write("/tmp/failinfo", {});
+    return TestBoard::Run({.program = program_.path,
+                           .op = std::to_string(op),
+                           .tags = tags,
+                           .pcData = pcData,
+                           .limit = kRunLimit});
 }
 
 RunResult IcspBoard::RunFromFile(int op, const ParamBlock& param, const Bytes& image) const {

@@ -1,16 +1,19 @@
-// A fresh simulated board with the 16-bit ICSP chip in its socket, one of the 16-bit ICSP
-// programs to run on it, and the chip's memory, counters and breach report as a test sets and
-// inspects them.
+// The test board with the 16-bit ICSP chip in its socket, one of the 16-bit ICSP programs to run
+// on it, and the chip's memory, counters and breach report as a test sets and inspects them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "algo_run.h"
 #include "icsp16_facts.h"
 #include "icsp16_nvm.h"
+#include "job_param.h"
+#include "test_board.h"
+
+using RunResult = ProgramResult;
 
 struct IcspProgram {
     const char* name;
@@ -45,10 +48,12 @@ Bytes WithoutPads(Bytes image);
 // n erased instructions as Read returns them: FF FF FF 00 each.
 Bytes ErasedImage(uint32_t instructions);
 
-class IcspBoard : public Board {
+class IcspBoard : public TestBoard {
   public:
-    // extra: further board description lines ("target.fault = wr-stuck", ...).
-    IcspBoard(const IcspProgram& program, const std::string& preset, const std::string& extra = "");
+    // extra: further board description lines ("target.fault = wr-stuck", ...); trace: the lines
+    // every program run records (TraceOf its pid).
+    IcspBoard(const IcspProgram& program, const std::string& preset, const std::string& extra = "",
+              const std::vector<std::string>& trace = {});
 
     const sim::icsp16::Preset& Chip() const { return preset_; }
 
