@@ -1,5 +1,5 @@
 // What the 16-bit ICSP chip model knows of the chips, from their published flash programming
-// specifications: the families' data-space registers, flash-controller operations, row size and
+// documents: the families' data-space registers, flash-controller operations, row size and
 // wire timing (profiles), and the chips themselves (presets: size, configuration, protection, IDs
 // and busy times), selected by the board description's "target.preset".
 #pragma once
