@@ -24,9 +24,13 @@ constexpr WireTiming Timing(uint32_t period, uint32_t lowHigh) {
 constexpr Protection kRegister0{.kind = Protection::Kind::kRegister, .reg = 0, .mask = 0x0E};
 constexpr Protection kWord1{.kind = Protection::Kind::kConfigWord1, .reg = 0, .mask = 0x2000};
 
+// Row programming 2 ms and chip erase 400 ms as the configuration-word family publishes them; a
+// word and a configuration register are given the row's time, and the configuration-register
+// family the same figures.
 constexpr BusyTimes kFlash{
     .row = 2 * kMs, .word = 2 * kMs, .configRegister = 2 * kMs, .bulkErase = 400 * kMs};
-// The parts with the kept word erase in far less than the 400 ms of the larger parts.
+// The parts with the kept word: no published erase time at hand; one well inside the 2000 polls
+// without waits that their program gives it.
 constexpr BusyTimes kQuickErase{
     .row = 2 * kMs, .word = 2 * kMs, .configRegister = 2 * kMs, .bulkErase = 60 * kMs};
 
