@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string_view>
+
+#include "preset_rows.h"
 
 namespace sim::c2 {
 
@@ -49,6 +50,8 @@ constexpr std::array<C2Preset, 2> kPresets{kC2Device16k, SlowErase(kC2Device16k)
 
 constexpr std::string_view kDefaultPreset = "c2-16k";
 
-std::optional<C2Preset> FindPreset(std::string_view name);
+inline const C2Preset* FindPreset(std::string_view name) {
+    return sim::FindRow(kPresets, name);
+}
 
 }  // namespace sim::c2

@@ -7,10 +7,10 @@
 // while pin 7 (GPG2) is 1; a line the programmer does not drive is pulled up. The resolved
 // lines can be traced as "C2CK" and "C2D".
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "board_preset.h"
 #include "c2_chip.h"
 #include "pin_target.h"
 #include "sim.h"
@@ -21,12 +21,10 @@ using namespace sim::c2;
 constexpr int kC2ckBit = 6, kC2dBit = 5, kC2ckDriveBit = 7, kC2dDriveBit = 2;  // port G
 
 C2Preset PresetFromBoard() {
-    const std::string name = sim::BoardParam("target.preset", std::string(kDefaultPreset));
-    auto preset = FindPreset(name);
-    if (!preset) throw std::runtime_error("c2: no preset " + name);
+    C2Preset preset = sim::BoardPreset(kPresets, kDefaultPreset, "c2");
     const std::string id = sim::BoardParam("target.deviceid");
-    if (!id.empty()) preset->deviceId = static_cast<uint8_t>(std::stoul(id, nullptr, 16));
-    return *preset;
+    if (!id.empty()) preset.deviceId = static_cast<uint8_t>(std::stoul(id, nullptr, 16));
+    return preset;
 }
 
 C2Env EnvFromBoard(const C2Preset& preset) {
