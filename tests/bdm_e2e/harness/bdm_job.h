@@ -1,0 +1,55 @@
+// A BDM program as the control program starts it, on a fresh simulated board with the BDM
+// bit image in the FPGA and the BDM target model in the socket; the test plays the PC and
+// looks at the chip's memory and counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "algo_run.h"
+#include "counts.h"
+#include "flash_store.h"
+
+enum BdmOp : int { kOpProgram = 1, kOpRead, kOpVerify, kOpBlankCheck, kOpErase, kOpSecurity };
+
+struct BdmEngineStats {
+    uint64_t cellsSent, cellsReceived, cellsCorrupted, lastCellEndNs;
+};
+
+struct BdmJob {
+    // program: the executable; extra: further board description lines (faults, clock);
+    // withChip false leaves the socket empty.
+    BdmJob(const std::string& program, const std::string& preset, const std::string& extra = "",
+           bool withChip = true);
+
+    RunResult Run(int op, const std::string& tags = "_m1_");
+    RunResult Run(const std::string& op, const std::string& tags = "_m1_",
+                  const RecordWatch& watch = {});
+
+    // The chip's memories (the model's state file), formatted when the model never ran.
+    Bytes Program() const;
+    Bytes Data() const;
+    uint8_t ProgramByte(uint32_t global) const;
+    // Changes the chip's memories as a test's starting point.
+    void SetProgram(uint32_t global, const Bytes& bytes) const;
+    void SetData(uint32_t global, const Bytes& bytes) const;
+    sim::bdm::Counts Counts() const;
+    BdmEngineStats Engine() const;
+
+    const sim::bdm::Preset& preset;
+    const std::string program;
+    Board board;
+    ParamBlock param;
+    Bytes image;  // what the PC holds for area 0
+
+  private:
+    Bytes Store() const;
+    void Edit(sim::bdm::Memory m, uint32_t global, const Bytes& bytes) const;
+};
+
+// The text of a run (its records and console) for failure messages.
+std::string Text(const RunResult& r);
+// The last progress value of a run (-1 none).
+int LastProgress(const RunResult& r);
+// The LCD's four lines of the board.
+std::string LcdOf(const Board& board);
