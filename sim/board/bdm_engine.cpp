@@ -79,6 +79,7 @@ void BdmEngineBase::Write(uint32_t off, uint8_t value) {
         default:
             WriteByte(off, value);
     }
+    Advance(now);  // what starts now is on the wire before anything else happens
 }
 
 void BdmEngineBase::OnPortChange(Port port) {
@@ -91,6 +92,7 @@ void BdmEngineBase::OnPortChange(Port port) {
     if (send != sendLow_) SendStrobe(sendLow_ = send, now);
     const bool recv = LineLow(eng::kRecvGpgBit);
     if (recv != recvLow_) RecvStrobe(recvLow_ = recv, now);
+    Advance(now);
 }
 
 void BdmEngineBase::DriveInputs(Port port, uint32_t& driveMask, uint32_t& levels) {

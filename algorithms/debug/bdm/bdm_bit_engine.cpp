@@ -13,13 +13,6 @@ namespace {
 constexpr int kReadyPolls = 20000;
 constexpr uint8_t kWriteByte = 0xC0, kWriteWord = 0xC8, kReadByte = 0xE0, kReadWord = 0xE8;
 
-void Wait(int us) {
-    if (us % 1000 == 0)
-        DelayMs(us / 1000);
-    else
-        DelayUs(us);
-}
-
 void SendAddress(uint32_t address) {
     BdmSendBits(static_cast<int>(address >> 8 & 0xFF));
     BdmSendBits(static_cast<int>(address & 0xFF));
@@ -30,8 +23,7 @@ int RecvBit() {
     ClrPin(eng::kRecvPin);
     for (int i = 1; !INPIN(eng::kReadyPin); ++i) {
         if (i == kReadyPolls) {
-            FailExit(0, 0, 0);
-            BdmFailed = 1;
+            BdmFail(0, 0, 0);
             SetPin(eng::kRecvPin);
             return 0;
         }
@@ -52,8 +44,20 @@ uint32_t RecvBits(int n) {
 
 }  // namespace
 
+void BdmWait(int us) {
+    if (us % 1000 == 0)
+        DelayMs(us / 1000);
+    else
+        DelayUs(us);
+}
+
 void BdmLinkStart() {
     BdmFailed = 0;
+}
+
+void BdmFail(int32_t a, int b, int c) {
+    FailExit(a, static_cast<int16_t>(b), static_cast<int16_t>(c));
+    BdmFailed = 1;
 }
 
 void BdmSendBits(int byte) {
@@ -110,14 +114,14 @@ void BdmConnectPulse(int lowUs) {
     GBankAddr.Write8(eng::kWireLevel, 1);
     ClrPin(eng::kHandPin);
     GBankAddr.Write8(eng::kWireLevel, 0);
-    Wait(lowUs);
+    BdmWait(lowUs);
     GBankAddr.Write8(eng::kWireLevel, 1);
     SetPin(eng::kHandPin);
 }
 
 int BdmMeasureSync(int waitUs) {
     GBankAddr.Write8(eng::kSyncStart, 1);
-    Wait(waitUs);
+    BdmWait(waitUs);
     const int count =
         GBankAddr.Read8(eng::kSyncCountHigh) << 8 | GBankAddr.Read8(eng::kSyncCountLow);
     GBankAddr.Write8(eng::kSyncStart, 0);

@@ -24,6 +24,8 @@ extern int BdmFailed;
 
 // A new connection: the wire works again.
 void BdmLinkStart();
+// FailExit(a, b, c); when it returns (the AUTO blank-check retry) the wire stops.
+void BdmFail(int32_t a, int b, int c);
 
 void BdmSendBits(int byte);
 uint16_t BdmRecvBits16();
@@ -33,6 +35,9 @@ void BdmWriteMem(uint32_t address, int value);
 uint8_t BdmReadMem(uint32_t address);
 void BdmWriteWord(uint32_t address, int value);
 uint16_t BdmReadWord(uint32_t address);
+
+// DelayMs for whole milliseconds, else DelayUs.
+void BdmWait(int us);
 
 // The connect pulse: the wire handed to engine byte 1 and held low for lowUs.
 void BdmConnectPulse(int lowUs);

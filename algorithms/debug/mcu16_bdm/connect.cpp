@@ -23,8 +23,7 @@ constexpr int kSyncWaitUs = 2000, kPulseUs = 10000;
 int MeasuredClock() {
     const int count = BdmMeasureSync(kSyncWaitUs);
     if (count == 0) {
-        FailExit(0, 0, 0);
-        BdmFailed = 1;
+        BdmFail(0, 0, 0);
         return 0;
     }
     return Variant.clockNumerator / count;
@@ -65,11 +64,7 @@ void BdmSync() {
     const int count = BdmMeasureSync(kSyncWaitUs);
     LcdHex(96, static_cast<uint8_t>(count >> 8));
     LcdHex(98, static_cast<uint8_t>(count));
-    if (count == 0) {
-        FailExit(0, 0, 0);
-        BdmFailed = 1;
-        return;
-    }
+    if (count == 0) return BdmFail(0, 0, 0);
     const int f = Variant.clockNumerator / count;
     SetFreq(f);
     BdmBitDelay = Variant.syncBitDelay.Of(f);

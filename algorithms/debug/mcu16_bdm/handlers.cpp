@@ -17,18 +17,6 @@ constexpr int kEraseWaitMs = 200, kConfigPollMs = 10;
 
 enum class Use { kRead, kVerify, kBlank };
 
-void Fail(int32_t a, int b, int c) {
-    FailExit(a, static_cast<int16_t>(b), static_cast<int16_t>(c));
-    BdmFailed = 1;
-}
-
-void Wait(int us) {
-    if (us % 1000 == 0)
-        DelayMs(us / 1000);
-    else
-        DelayUs(us);
-}
-
 void LcdOffset(int64_t offset) {
     LcdHex(84, static_cast<uint8_t>(offset >> 16));
     LcdHex(86, static_cast<uint8_t>(offset >> 8));
@@ -53,9 +41,9 @@ void Command(uint8_t command, uint32_t global, const uint8_t* data, int dataByte
 // Reads FSTAT until (FSTAT & mask) == 0x80; the read past the last fails.
 void PollFstat(int polls, int pauseUs, uint8_t mask) {
     for (int i = 1; !BdmFailed; ++i) {
-        if (pauseUs) Wait(pauseUs);
+        if (pauseUs) BdmWait(pauseUs);
         if ((BdmReadMem(kFstat) & mask) == kCcif) return;
-        if (i == polls) return Fail(0, 0, 0);
+        if (i == polls) return BdmFail(0, 0, 0);
     }
 }
 
@@ -111,11 +99,11 @@ void ReadRun(const Layout& l, const WordRun& run, Use use) {
             const uint8_t expected = GetByte();
             const bool exempt = run.programFlash && offset + i == l.securityByte;
             if (!exempt && bytes[i] != expected)
-                return Fail(static_cast<int32_t>(offset + i), bytes[i], expected);
+                return BdmFail(static_cast<int32_t>(offset + i), bytes[i], expected);
         }
         const bool exempt = run.programFlash && offset == l.securityWord;
         if (use == Use::kBlank && !exempt && word != 0xFFFF)
-            return Fail(static_cast<int32_t>(offset), word, run.blankExpect);
+            return BdmFail(static_cast<int32_t>(offset), word, run.blankExpect);
         if (run.progressPerWord) Progress(static_cast<int>(offset + 2), static_cast<int>(l.total));
     }
 }

@@ -24,7 +24,7 @@ constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
 class ByteWideModule final : public FlashModule {
   public:
-    explicit ByteWideModule(const ModuleEnv& env) : FlashModule(env) { Reset(); }
+    explicit ByteWideModule(const ModuleEnv& env) : FlashModule(env) { Reset(0); }
 
     bool Owns(uint32_t local) const override {
         return local >= env_.preset.moduleBase && local <= env_.preset.moduleBase + kFcmd;
@@ -104,7 +104,8 @@ class ByteWideModule final : public FlashModule {
         step_ = Step::kData;
     }
 
-    void Reset() override {
+    void Reset(uint64_t ns) override {
+        Settle(ns);
         ops_.clear();
         fcdiv_ = 0;
         divLoaded_ = false;
@@ -115,7 +116,10 @@ class ByteWideModule final : public FlashModule {
         step_ = Step::kIdle;
     }
 
-    void PowerDown() override { ops_.clear(); }
+    void PowerDown(uint64_t ns) override {
+        Settle(ns);
+        ops_.clear();
+    }
 
   private:
     enum class Step { kIdle, kData, kCommand };

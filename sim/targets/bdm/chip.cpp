@@ -12,22 +12,22 @@ Chip::Chip(const Preset& preset, std::span<uint8_t> image, Counts& counts, Clock
                         .stuck = faults.flashStuck};
     module_ = preset.module == ModuleKind::kCommand ? MakeCommandModule(env)
                                                     : MakeByteWideModule(env);
-    Reset();
+    Reset(0);
     LatchSecurity();
 }
 
-void Chip::Reset() {
+void Chip::Reset(uint64_t ns) {
     regs_.clear();
     clock_.Reset();
-    module_->Reset();
+    module_->Reset(ns);
 }
 
 void Chip::LatchSecurity() {
     secured_ = !SecurityOpen(store_.Byte(Memory::kProgram, preset_.securityByte));
 }
 
-void Chip::PowerDown() {
-    module_->PowerDown();
+void Chip::PowerDown(uint64_t ns) {
+    module_->PowerDown(ns);
 }
 
 bool Chip::Locate(uint32_t local, Place& place) {

@@ -27,11 +27,12 @@ class Chip {
     Chip(const Preset& preset, std::span<uint8_t> image, Counts& counts, ClockChoice clock = {},
          ChipFaults faults = {});
 
-    // Reset asserted (or power-on): registers, pages and the clock to their reset values.
-    void Reset();
+    // Reset asserted (or power-on) at ns: registers, pages and the clock to their reset
+    // values; a flash command that had not ended is lost.
+    void Reset(uint64_t ns);
     // Reset released: the security byte is latched.
     void LatchSecurity();
-    void PowerDown();
+    void PowerDown(uint64_t ns);
 
     uint8_t Read(uint32_t local, uint64_t ns);
     void Write(uint32_t local, uint8_t value, uint64_t ns);

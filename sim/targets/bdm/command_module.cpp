@@ -20,7 +20,7 @@ constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
 class CommandModule final : public FlashModule {
   public:
-    explicit CommandModule(const ModuleEnv& env) : FlashModule(env) { Reset(); }
+    explicit CommandModule(const ModuleEnv& env) : FlashModule(env) { Reset(0); }
 
     bool Owns(uint32_t local) const override {
         return local >= env_.preset.moduleBase && local <= env_.preset.moduleBase + kLast;
@@ -89,7 +89,8 @@ class CommandModule final : public FlashModule {
 
     void ArrayWrite(Memory, uint32_t, uint8_t, uint64_t) override {}
 
-    void Reset() override {
+    void Reset(uint64_t ns) override {
+        Settle(ns);
         op_ = {};
         fclkdiv_ = 0;
         divLoaded_ = false;
@@ -100,7 +101,10 @@ class CommandModule final : public FlashModule {
         dfprot_ = 0xFF;
     }
 
-    void PowerDown() override { op_ = {}; }
+    void PowerDown(uint64_t ns) override {
+        Settle(ns);
+        op_ = {};
+    }
 
   private:
     struct Op {

@@ -32,9 +32,10 @@ class FlashModule {
     // A write of the core into a memory (global address): the byte-wide module's first step
     // of a command; the command module ignores it.
     virtual void ArrayWrite(Memory m, uint32_t global, uint8_t value, uint64_t ns) = 0;
-    virtual void Reset() = 0;
-    // Power lost: a command in progress is lost with it.
-    virtual void PowerDown() = 0;
+    // Reset at ns: a command that ended before it is done, one in progress is lost.
+    virtual void Reset(uint64_t ns) = 0;
+    // Power lost at ns: the same.
+    virtual void PowerDown(uint64_t ns) = 0;
 
   protected:
     explicit FlashModule(const ModuleEnv& env) : env_(env) {}

@@ -120,11 +120,11 @@ void Link::TargetDrive(uint64_t ns, std::vector<Edge>& out) {
 void Link::Supply(bool on, uint64_t ns) {
     if (on && mode_ == Mode::kOff) {
         ++counts_.powerUps;
-        chip_.Reset();
+        chip_.Reset(ns);
         mode_ = Mode::kReset;
         if (resetReleased_) EndReset(ns);
     } else if (!on && mode_ != Mode::kOff) {
-        chip_.PowerDown();
+        chip_.PowerDown(ns);
         core_->Abort();
         txBits_ = bits_ = 0;
         Quiet(ns);
@@ -138,7 +138,7 @@ void Link::ResetLine(bool released, uint64_t ns) {
     if (mode_ == Mode::kOff) return;
     if (!released && mode_ != Mode::kReset) {
         mode_ = Mode::kReset;
-        chip_.Reset();
+        chip_.Reset(ns);
         core_->Abort();
         txBits_ = bits_ = 0;
         Quiet(ns);
