@@ -15,7 +15,7 @@ constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 constexpr int kRecvLow = bdm::kHostOneLow;
 
 uint64_t After(uint64_t ns, double clocks, double clockNs) {
-    return ns + static_cast<uint64_t>(std::llround(clocks * clockNs));
+    return ns + static_cast<uint64_t>(clocks * clockNs + 0.5);
 }
 
 bool LineLow(int gpgBit) {
@@ -198,31 +198,30 @@ void BdmEngineBase::Advance(uint64_t ns) {
         hostDue_.push_back(e);
         hostDelivered_ = e.level;
     }
-    if (wire_) {
-        scratch_.clear();
-        wire_->TargetDrive(ns, scratch_);
-        targetDue_.insert(targetDue_.end(), scratch_.begin(), scratch_.end());
-    }
-    Merge(ns);
+    if (wire_ && wire_->NextDriveNs() <= ns) wire_->TargetDrive(ns, targetDue_);
+    if (!hostDue_.empty() || targetHead_ < targetDue_.size()) Merge(ns);
 }
 
 void BdmEngineBase::Merge(uint64_t ns) {
     while (true) {
         const bool h = !hostDue_.empty() && hostDue_.front().ns <= ns;
-        const bool t = !targetDue_.empty() && targetDue_.front().ns <= ns;
-        if (!h && !t) return;
+        const bool t = targetHead_ < targetDue_.size() && targetDue_[targetHead_].ns <= ns;
+        if (!h && !t) break;
         bdm::Edge e;
-        if (h && (!t || hostDue_.front().ns <= targetDue_.front().ns)) {
+        if (h && (!t || hostDue_.front().ns <= targetDue_[targetHead_].ns)) {
             e = hostDue_.front();
             hostDue_.pop_front();
             hostLevel_ = e.level;
         } else {
-            e = targetDue_.front();
-            targetDue_.pop_front();
+            e = targetDue_[targetHead_++];
             targetLevel_ = e.level;
         }
         const int level = hostLevel_ & targetLevel_;
         if (level != wireLevel_) WireChanged(level, e.ns);
+    }
+    if (targetHead_ == targetDue_.size()) {
+        targetDue_.clear();
+        targetHead_ = 0;
     }
 }
 

@@ -111,6 +111,7 @@ void ReadRun(const Layout& l, const WordRun& run, Use use) {
 void ReadParts(const Layout& l, Use use) {
     for (const Part<WordRun>& part : l.read) {
         if (BdmFailed) return;
+        if (part.bytes == 0) continue;
         if (use != Use::kBlank) SetBufAddr(part.offset, 0);
         if (use == Use::kVerify) GetBuf(static_cast<int>(part.bytes));
         for (const WordRun& run : part.runs) {
@@ -165,6 +166,7 @@ void Program() {
     if (Variant.startMark) LcdHex(102, 0x5A);
     Unprotect();
     for (const Part<PhraseRun>& part : l.program) {
+        if (part.bytes == 0 || BdmFailed) continue;
         SetBufAddr(part.offset, 0);
         GetBuf(static_cast<int>(part.bytes));
         for (const PhraseRun& run : part.runs) WriteRun(l, run);

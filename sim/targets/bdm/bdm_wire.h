@@ -21,6 +21,8 @@ class BdmWire {
     virtual void HostDrive(const Edge& edge) = 0;
     // Appends the target's planned drive changes up to ns to out, in order.
     virtual void TargetDrive(uint64_t ns, std::vector<Edge>& out) = 0;
+    // The moment of the target's next planned change (the largest value when none is).
+    virtual uint64_t NextDriveNs() const = 0;
 };
 
 // The bit timing of the published background-debug interface, in target clock cycles: a

@@ -5,9 +5,6 @@
 namespace sim::bdm {
 namespace {
 
-// One cycle of slack on every timing rule.
-constexpr double kSlack = 1;
-
 uint64_t At(uint64_t ns, double later) {
     return ns + static_cast<uint64_t>(std::llround(later));
 }
@@ -42,7 +39,7 @@ void Link::Fall(uint64_t ns) {
         return;
     }
     cellStart_ = true;
-    readyNs_ = At(ns, Cycles(kCellCycles - kSlack));
+    readyNs_ = At(ns, Cycles(kCellCycles));
     txCell_ = txBits_ > 0;
     if (!txCell_) return;
     if (txFirst_ && ns < txValidNs_) {
@@ -61,7 +58,7 @@ void Link::Fall(uint64_t ns) {
 void Link::Rise(uint64_t ns) {
     if (!fallAwake_ || !Awake()) return;
     const double low = static_cast<double>(ns - fallNs_);
-    if (low >= Cycles(kSyncRequestMin - kSlack)) return SyncRequest(ns);
+    if (low >= Cycles(kSyncRequestMin)) return SyncRequest(ns);
     if (!cellStart_ || txCell_) return;
     HostBit(low < Cycles(kSampleCycles) ? 1 : 0, At(fallNs_, Cycles(kCellCycles)));
 }
@@ -77,7 +74,7 @@ void Link::HostBit(int bit, uint64_t cellEndNs) {
     txBits_ = r.bits;
     tx_ = r.value & (r.bits >= 32 ? ~0u : (1u << r.bits) - 1);
     txFirst_ = true;
-    txValidNs_ = At(cellEndNs, Cycles(chip_.preset().readDelayCycles - kSlack));
+    txValidNs_ = At(cellEndNs, Cycles(chip_.preset().readDelayCycles));
 }
 
 void Link::SyncRequest(uint64_t ns) {

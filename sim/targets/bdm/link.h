@@ -4,10 +4,10 @@
 // interface describes them, sync requests answered with 128 cycles low, and the read data of
 // the commands shifted out in the cells the host starts.
 //
-// The timing is checked in the chip's own clock, as the chip would see it, with one cycle of
-// slack for its uncertainty in seeing an edge: a falling edge sooner than a bit cell after the
-// last one it took is lost; a read shifted out sooner than the preset's read delay after the
-// command's last bit gives the complement of the data, which was still being fetched.
+// The timing is checked in the chip's own clock, as the chip would see it: a falling edge
+// sooner than a bit cell (16 cycles) after the last one it took is lost; a read shifted out
+// sooner than the preset's read delay after the command's last bit gives the complement of
+// the data, which was still being fetched.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,9 @@ class Link : public BdmWire {
 
     void HostDrive(const Edge& edge) override;
     void TargetDrive(uint64_t ns, std::vector<Edge>& out) override;
+    uint64_t NextDriveNs() const override {
+        return planned_.empty() ? ~uint64_t{0} : planned_.front().ns;
+    }
 
     // The supply and the reset line as the chip sees them at ns.
     void Supply(bool on, uint64_t ns);

@@ -1,10 +1,16 @@
 #include "bdm_job.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "board_tool.h"
 #include "fpga_image.h"
+#include "framework/regs.h"
 #include "pcpeer.h"
+#include "platform.h"
 
 namespace {
 
@@ -112,4 +118,46 @@ int LastProgress(const RunResult& r) {
 
 std::string LcdOf(const Board& board) {
     return pcpeer::Peer(board.Root()).LcdText();
+}
+
+Bytes ChipSpans(const BdmJob& job, const std::vector<Span>& spans) {
+    const Bytes program = job.Program(), data = job.Data();
+    Bytes all;
+    for (const Span& s : spans) {
+        const bool p = s.memory == sim::bdm::Memory::kProgram;
+        const Bytes& m = p ? program : data;
+        const uint32_t at = s.global - (p ? job.preset.program.first : job.preset.data.first);
+        all.insert(all.end(), m.begin() + at, m.begin() + at + s.bytes);
+    }
+    return all;
+}
+
+Bytes ImageSpans(const Bytes& image, const std::vector<Span>& spans) {
+    Bytes all;
+    for (const Span& s : spans)
+        all.insert(all.end(), image.begin() + s.offset, image.begin() + s.offset + s.bytes);
+    return all;
+}
+
+void PreloadSpans(const BdmJob& job, const Bytes& image, const std::vector<Span>& spans) {
+    for (const Span& s : spans) {
+        const Bytes part(image.begin() + s.offset, image.begin() + s.offset + s.bytes);
+        if (s.memory == sim::bdm::Memory::kProgram)
+            job.SetProgram(s.global, part);
+        else
+            job.SetData(s.global, part);
+    }
+}
+
+uint32_t IntMask(const std::string& root) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("BOARD_SIM_ROOT", root.c_str(), 1);
+        const int fd = plat::Open("/dev/mem", O_RDWR | O_SYNC);
+        const plat::RegWindow w = plat::MapWindow(fd, regs::PHYS_INTCTL, regs::WINDOW_SIZE);
+        _exit(w.Read32(regs::INTMSK) & regs::INTMSK_TIMER4 ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? regs::INTMSK_TIMER4 : 0;
 }

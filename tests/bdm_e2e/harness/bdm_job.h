@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "algo_run.h"
 #include "counts.h"
@@ -46,6 +47,25 @@ struct BdmJob {
     Bytes Store() const;
     void Edit(sim::bdm::Memory m, uint32_t global, const Bytes& bytes) const;
 };
+
+// Where a piece of the image lives in the chip: image offsets [offset, offset + bytes) are
+// the memory's global addresses from global on.
+struct Span {
+    int64_t offset;
+    uint32_t bytes;
+    sim::bdm::Memory memory;
+    uint32_t global;
+};
+
+// The chip's bytes of the spans, joined in their order.
+Bytes ChipSpans(const BdmJob& job, const std::vector<Span>& spans);
+// The image's bytes of the spans.
+Bytes ImageSpans(const Bytes& image, const std::vector<Span>& spans);
+// Writes the image's bytes of the spans into the chip.
+void PreloadSpans(const BdmJob& job, const Bytes& image, const std::vector<Span>& spans);
+
+// The interrupt mask register's timer bit on the board at root (0 or 0x4000).
+uint32_t IntMask(const std::string& root);
 
 // The text of a run (its records and console) for failure messages.
 std::string Text(const RunResult& r);
