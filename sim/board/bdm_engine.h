@@ -77,10 +77,10 @@ class BdmEngineBase : public FpgaEngine, public GpioDevice {
     const bool traced_;
     bdm::BdmWire* wire_ = nullptr;
 
-    std::deque<bdm::Edge> hostPlan_;  // the host's changes, not yet due
-    int hostPlanned_ = 1;             // its level after them
-    int hostDelivered_ = 1;           // its level after the changes already due
-    std::deque<bdm::Edge> hostDue_;  // due, not yet merged
+    std::deque<bdm::Edge> hostPlan_;    // the host's changes, not yet due
+    int hostPlanned_ = 1;               // its level after them
+    int hostDelivered_ = 1;             // its level after the changes already due
+    std::deque<bdm::Edge> hostDue_;     // due, not yet merged
     std::vector<bdm::Edge> targetDue_;  // from targetHead_ on: the target's, not yet merged
     size_t targetHead_ = 0;
     int hostLevel_ = 1, targetLevel_ = 1, wireLevel_ = 1;

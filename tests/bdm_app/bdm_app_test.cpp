@@ -61,11 +61,13 @@ TEST(BdmFromStoredProject, AutoProgramsTheBuffer) {
     ASSERT_EQ(image.size(), sim::bdm::StoreBytes(preset));
     sim::bdm::FlashStore chip(preset, image);
     const auto flash = chip.Program();
-    EXPECT_TRUE(std::equal(buffer.begin() + 0x1000, buffer.begin() + 0x1100, flash.begin() + 0x1000));
-    EXPECT_TRUE(std::equal(buffer.begin() + 0xFF00, buffer.begin() + 0xFFAE, flash.begin() + 0xFF00));
+    EXPECT_TRUE(
+        std::equal(buffer.begin() + 0x1000, buffer.begin() + 0x1100, flash.begin() + 0x1000));
+    EXPECT_TRUE(
+        std::equal(buffer.begin() + 0xFF00, buffer.begin() + 0xFFAE, flash.begin() + 0xFF00));
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 0x100, chip.Data().begin() + 0x300));
-    EXPECT_TRUE(std::equal(buffer.begin() + 0x100, buffer.begin() + 0x200,
-                           chip.Data().begin() + 0x700));
+    EXPECT_TRUE(
+        std::equal(buffer.begin() + 0x100, buffer.begin() + 0x200, chip.Data().begin() + 0x700));
 }
 
 }  // namespace

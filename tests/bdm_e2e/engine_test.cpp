@@ -33,8 +33,8 @@ struct ClockCase {
 // 20480 / count at SetFreq(160) give the target clock back, in units of 100 kHz, to the
 // count's resolution.
 TEST(BdmBitEngine, SyncCountGivesTheTargetClockBack) {
-    const ClockCase cases[] = {{"paged", 0},        {"linear", 0},        {"eeprom", 0},
-                               {"linear8", 0},      {"paged", 4'000'000}, {"paged", 12'500'000},
+    const ClockCase cases[] = {{"paged", 0},          {"linear", 0},        {"eeprom", 0},
+                               {"linear8", 0},        {"paged", 4'000'000}, {"paged", 12'500'000},
                                {"linear", 20'000'000}};
     for (const ClockCase& c : cases) {
         BdmJob job(PAGED_PATH, c.preset,
@@ -48,7 +48,9 @@ TEST(BdmBitEngine, SyncCountGivesTheTargetClockBack) {
             EXPECT_NEAR(count, exact, 1.0) << "128 target cycles in synthesizer clocks";
             const int f = numerator / count;
             EXPECT_NEAR(f * 1e5, hz, hz / count + 1e5);
-            if (std::floor(exact) == exact) EXPECT_EQ(f * 1e5, hz) << "exact";
+            if (std::floor(exact) == exact) {
+                EXPECT_EQ(f * 1e5, hz) << "exact";
+            }
         }
     }
 }

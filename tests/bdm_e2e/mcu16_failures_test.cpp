@@ -98,10 +98,10 @@ void EepromOverlapsFlash(BdmJob& j) {
 }
 
 const Failure kFailures[] = {
-    {"NoSyncAnswer", true, "target.fault = no-sync", true, kOpProgram, "1:000000-0000-0000",
+    {"NoSyncAnswer", true, "target.fault = no-sync", true, kOpProgram, "1:000000-0000-0000", None,
+     true},
+    {"NoSyncAnswerLinear", false, "target.fault = no-sync", true, kOpVerify, "3:000000-0000-0000",
      None, true},
-    {"NoSyncAnswerLinear", false, "target.fault = no-sync", true, kOpVerify,
-     "3:000000-0000-0000", None, true},
     {"EmptySocket", true, "", false, kOpBlankCheck, "4:000000-0000-0000", None},
     {"VerifyProgramByte", true, "", true, kOpVerify, "", WrongProgramByte},
     {"VerifyEepromByte", false, "", true, kOpVerify, "", WrongEepromByte},
@@ -111,24 +111,22 @@ const Failure kFailures[] = {
      DirtyDataWord},
     {"BlankProgramLinear", false, "", true, kOpBlankCheck, "4:03C000-FFFFFF5A-00FF",
      DirtyProgramWord},
-    {"ReadyNeverComes", true, "bdm.fault = no-ready", true, kOpRead, "2:000000-0000-0000",
+    {"ReadyNeverComes", true, "bdm.fault = no-ready", true, kOpRead, "2:000000-0000-0000", None},
+    {"PhraseNeverDone", true, "target.fault = flash-stuck", true, kOpProgram, "1:000000-0000-0000",
      None},
-    {"PhraseNeverDone", true, "target.fault = flash-stuck", true, kOpProgram,
-     "1:000000-0000-0000", None},
-    {"UnsecureNeverDone", false, "target.fault = flash-stuck", true, kOpErase,
-     "5:000000-0000-0000", None},
+    {"UnsecureNeverDone", false, "target.fault = flash-stuck", true, kOpErase, "5:000000-0000-0000",
+     None},
     {"SecurityNeverDone", false, "target.fault = flash-stuck", true, kOpSecurity,
      "6:000000-0000-0000", None},
-    {"ImageAboveBuffer", true, "", true, kOpProgram, "1:Image exceeds buffer", AboveBuffer,
-     true},
+    {"ImageAboveBuffer", true, "", true, kOpProgram, "1:Image exceeds buffer", AboveBuffer, true},
     {"LengthNotBlocks", true, "", true, kOpVerify, "3:Image length does not match the blocks",
      LengthNotBlocks, true},
     {"SecurityOffsetWrong", true, "", true, kOpProgram,
      "1:Security byte not in the configuration field", SecurityOffsetWrong, true},
     {"DataBeyondBlock", true, "", true, kOpProgram, "1:Data flash beyond its block",
      DataBeyondBlock, true},
-    {"PagesNotWritten", true, "", true, kOpRead, "2:Blocks and pages do not match",
-     PagesNotWritten, true},
+    {"PagesNotWritten", true, "", true, kOpRead, "2:Blocks and pages do not match", PagesNotWritten,
+     true},
     {"LinearLengthShort", false, "", true, kOpProgram, "1:Image length does not match the pages",
      LinearShort, true},
     {"EepromPartPhrase", false, "", true, kOpProgram, "1:EEPROM not in whole phrases",
@@ -148,8 +146,12 @@ TEST_P(Mcu16Failure, ReportsItsLine) {
     f.setUp(job);
     const RunResult r = job.Run(f.op);
     EXPECT_EQ(r.status, 1) << Text(r);
-    if (*f.failInfo) EXPECT_EQ(job.board.FailInfo(), std::string(f.failInfo) + "\n");
-    if (f.noCommands) EXPECT_EQ(job.Counts().commands, 0u);
+    if (*f.failInfo) {
+        EXPECT_EQ(job.board.FailInfo(), std::string(f.failInfo) + "\n");
+    }
+    if (f.noCommands) {
+        EXPECT_EQ(job.Counts().commands, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mcu16Bdm, Mcu16Failure, ::testing::ValuesIn(kFailures),

@@ -19,6 +19,9 @@ struct Program16 {
     std::vector<Span> spans;      // where its image lives in the chip
     uint32_t securityByte;        // global, in the program flash
     int64_t securityOffset;       // in the image
+    // The flash clocks the chip sees: the paged program's Erase runs on the connect's divider
+    // (f / 5), its other handlers on BdmSync's (f / 10); the linear one always divides by 6.
+    uint32_t programFclkHz, eraseFclkHz;
 };
 
 // One 64 KiB block (0x7F) and two data-flash pages.
@@ -35,22 +38,26 @@ void LinearLayout(ParamBlock& p) {
     p.AreaLength[0] = 0x40000;
 }
 
-const Program16 kPaged{"Paged",
-                       PAGED_PATH,
-                       "paged",
-                       PagedLayout,
-                       {{0, 0x10000, Memory::kProgram, 0x7F0000},
-                        {0x10000, 0x800, Memory::kData, 0x100000}},
-                       0x7FFF0F,
-                       0xFF0F};
-const Program16 kLinear{"Linear",
-                        LINEAR_PATH,
-                        "linear",
-                        LinearLayout,
-                        {{0x400, 0x200, Memory::kData, 0x400},
-                         {0x3C000, 0x4000, Memory::kProgram, 0x3C000}},
-                        0x3FF0F,
-                        0x3FF0F};
+const Program16 kPaged{
+    "Paged",
+    PAGED_PATH,
+    "paged",
+    PagedLayout,
+    {{0, 0x10000, Memory::kProgram, 0x7F0000}, {0x10000, 0x800, Memory::kData, 0x100000}},
+    0x7FFF0F,
+    0xFF0F,
+    8'000'000 / 9,
+    8'000'000 / 17};
+const Program16 kLinear{
+    "Linear",
+    LINEAR_PATH,
+    "linear",
+    LinearLayout,
+    {{0x400, 0x200, Memory::kData, 0x400}, {0x3C000, 0x4000, Memory::kProgram, 0x3C000}},
+    0x3FF0F,
+    0x3FF0F,
+    1'000'000,
+    1'000'000};
 
 class Mcu16Bdm : public ::testing::TestWithParam<Program16> {
   protected:
@@ -79,6 +86,7 @@ TEST_P(Mcu16Bdm, ProgramWritesBothMemoriesAndLeavesTheChipOpen) {
     EXPECT_EQ(LastProgress(r), 100);
     EXPECT_EQ(IntMask(job.board.Root()), 0u) << "cleared at the end";
     EXPECT_EQ(job.Counts().accessErrors, 0u);
+    EXPECT_EQ(job.Counts().programFclkHz, GetParam().programFclkHz);
     EXPECT_EQ(job.Engine().cellsCorrupted, 0u);
 }
 
@@ -91,8 +99,8 @@ TEST_P(Mcu16Bdm, ReadReturnsTheChip) {
     // The linear program sends its parts at their own addresses, the paged one back to back.
     const Bytes expected = [&] {
         Bytes e = ImageSpans(chip, GetParam().spans);
-        const size_t at = GetParam().spans[1].offset == 0x3C000 ? 0x200 + 0x3FF0F - 0x3C000
-                                                                : 0xFF0F;
+        const size_t at =
+            GetParam().spans[1].offset == 0x3C000 ? 0x200 + 0x3FF0F - 0x3C000 : 0xFF0F;
         e[at] = 0xFE;
         return e;
     }();
@@ -116,6 +124,7 @@ TEST_P(Mcu16Bdm, EraseOpensASecuredChipAndSecurityClosesIt) {
     Bytes chip = ChipSpans(job, GetParam().spans);
     EXPECT_EQ(job.ProgramByte(GetParam().securityByte), 0xFE);
     EXPECT_EQ(std::count(chip.begin(), chip.end(), 0xFF), static_cast<long>(chip.size()) - 1);
+    EXPECT_EQ(job.Counts().eraseFclkHz, GetParam().eraseFclkHz);
 
     r = job.Run(kOpSecurity);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -140,24 +149,11 @@ TEST_P(Mcu16Bdm, AutoErasesProgramsAndVerifies) {
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     for (const char* op : {"5", "1", "3"}) EXPECT_TRUE(r.Has(std::string("128/2/") + op)) << op;
     EXPECT_EQ(ChipSpans(job, GetParam().spans), Programmed(job));
+    EXPECT_GE(job.Counts().unitsProgrammedTwice, 1u) << "the configuration field, after Erase";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Mcu16Bdm, ::testing::Values(kPaged, kLinear),
                          [](const auto& info) { return info.param.name; });
-
-// The paged program's Erase runs on the connect's flash divider (f / 5), the others on
-// BdmSync's (f / 10): the model sees the erase at half the flash clock of the program.
-TEST(Mcu16BdmPaged, EraseRunsTheFlashAtHalfTheProgramsClock) {
-    BdmJob job(PAGED_PATH, "paged");
-    PagedLayout(job.param);
-    job.image = RandomBytes(0x10800, 3);
-    ASSERT_EQ(job.Run(kOpErase).status, 5) << job.board.FailInfo();
-    ASSERT_EQ(job.Run(kOpProgram).status, 5) << job.board.FailInfo();
-    const sim::bdm::Counts c = job.Counts();
-    EXPECT_EQ(c.programFclkHz, 8'000'000u / 9);   // FCLKDIV 80 / 10 = 8
-    EXPECT_EQ(c.eraseFclkHz, 8'000'000u / 17);    // FCLKDIV 80 / 5 = 16
-    EXPECT_GE(c.unitsProgrammedTwice, 1u) << "the configuration field, after Erase";
-}
 
 // Blocks from byte 1 up to byte 2 are neither written nor read, and with byte 3 = 0 no data
 // page is: they keep what they hold. The page numbers wrap at 8 bits (4 x 0x7D = 0xF4).

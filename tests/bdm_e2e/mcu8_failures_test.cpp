@@ -100,8 +100,8 @@ void SearchLinear(BdmJob& j) {
 constexpr const char* kCoarseTrim = "target.trimstep = 30000";
 
 const Failure kFailures[] = {
-    {"NoSyncAnswer", true, "target.fault = no-sync", kOpProgram, "1:000000-0000-0000", None,
-     false, true},
+    {"NoSyncAnswer", true, "target.fault = no-sync", kOpProgram, "1:000000-0000-0000", None, false,
+     true},
     {"NoSyncAnswerLinear", false, "target.fault = no-sync", kOpErase, "5:000000-0000-0000",
      SearchLinear, false, true},
     {"VerifyFlash", true, "", kOpVerify, "3:00FF10-003C-00C3", WrongFlashByte, true},
@@ -111,24 +111,21 @@ const Failure kFailures[] = {
     {"BlankFlashLinear", false, "", kOpBlankCheck, "4:00FF20-00FF-005A", DirtyFlash, true},
     {"BlankEeprom", true, "", kOpBlankCheck, "4:000001-00FF-00A5", DirtyEeprom},
     {"ReadyNeverComes", true, "bdm.fault = no-ready", kOpRead, "2:000000-0000-0000", None},
-    {"ByteNeverDone", true, "target.fault = flash-stuck", kOpProgram, "1:000000-0000-0000",
-     None},
-    {"EraseNeverDone", false, "target.fault = flash-stuck", kOpErase, "5:000000-0000-0000",
-     None},
+    {"ByteNeverDone", true, "target.fault = flash-stuck", kOpProgram, "1:000000-0000-0000", None},
+    {"EraseNeverDone", false, "target.fault = flash-stuck", kOpErase, "5:000000-0000-0000", None},
     {"TrimNeverMet", true, kCoarseTrim, kOpErase, "5:000000-0000-0000", SearchAsked},
     {"TrimNeverMetLinear", false, kCoarseTrim, kOpErase, "5:000000-0000-0000", SearchLinear},
     {"LengthNotGroups", true, "", kOpProgram, "1:Area length not 0x1000 plus 512-byte groups",
      LengthNotGroups, false, true},
     {"LengthAboveMap", true, "", kOpRead, "2:Area length not 0x1000 plus 512-byte groups",
      LengthAboveMap, false, true},
-    {"EepromWindowLow", true, "", kOpVerify, "3:EEPROM window out of range", EepromWindowLow,
-     false, true},
+    {"EepromWindowLow", true, "", kOpVerify, "3:EEPROM window out of range", EepromWindowLow, false,
+     true},
     {"SpeedClassUnknown", true, "", kOpErase, "5:Speed class out of range", SpeedClass3, false,
      true},
-    {"StartNotGroup", false, "", kOpProgram, "1:Flash start not a 256-byte group",
-     StartNotGroup, false, true},
-    {"LinearShort", false, "", kOpProgram, "1:Area length not 0x10000", LinearShort, false,
-     true},
+    {"StartNotGroup", false, "", kOpProgram, "1:Flash start not a 256-byte group", StartNotGroup,
+     false, true},
+    {"LinearShort", false, "", kOpProgram, "1:Area length not 0x10000", LinearShort, false, true},
     {"TrimDivisorZero", false, "", kOpErase, "5:Trim divisor 0", DivisorZero, false, true},
 };
 
@@ -145,7 +142,9 @@ TEST_P(Mcu8Failure, ReportsItsLine) {
     EXPECT_EQ(r.status, 1) << Text(r);
     EXPECT_EQ(job.board.FailInfo(), std::string(f.failInfo) + "\n");
     EXPECT_EQ(r.out.find("Operate fail\n") != std::string::npos, f.operateFail) << r.out;
-    if (f.noCommands) EXPECT_EQ(job.Counts().commands, 0u);
+    if (f.noCommands) {
+        EXPECT_EQ(job.Counts().commands, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mcu8Bdm, Mcu8Failure, ::testing::ValuesIn(kFailures),

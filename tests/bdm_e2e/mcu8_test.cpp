@@ -95,8 +95,11 @@ TEST_P(Mcu8Bdm, ReadReturnsTheMapWithErasedBytesOutsideTheRanges) {
     const uint32_t from = Eeprom() ? 0x1000 : 0xFF00;
     for (uint32_t a = from; a < 0x10000; ++a) {
         const bool in = Eeprom() ? (a < 0x1100 || a >= 0xFF00) : true;
-        expected.push_back(!in ? 0xFF : a == kNvFtrim ? 0xFE : a == kNvTrim ? 0x5C
-                                   : a == kNvOpt ? 0xFE : job.image[a]);
+        expected.push_back(!in             ? 0xFF
+                           : a == kNvFtrim ? 0xFE
+                           : a == kNvTrim  ? 0x5C
+                           : a == kNvOpt   ? 0xFE
+                                           : job.image[a]);
     }
     EXPECT_EQ(r.readBack, expected);
     EXPECT_NE(r.out.find("\t\t---- read end ----\n"), std::string::npos);

@@ -77,15 +77,19 @@ TEST(BdmCommandModule, RefusesWhatTheModuleCannotDo) {
     const Case cases[] = {
         {"unaligned phrase", [](CommandFixture& f) { f.Phrase(0x7F0004, 0); }, 0xA0},
         {"not program flash", [](CommandFixture& f) { f.Phrase(0x6F0000, 0); }, 0xA0},
-        {"no data words", [](CommandFixture& f) {
+        {"no data words",
+         [](CommandFixture& f) {
              f.Word(0, 0x1110);
              f.Word(1, 0);
-         }, 0xA0},
+         },
+         0xA0},
         {"unknown command", [](CommandFixture& f) { f.Word(0, 0x4200); }, 0xA0},
-        {"protected", [](CommandFixture& f) {
+        {"protected",
+         [](CommandFixture& f) {
              f.Phrase(0x7F0000, 0);
              f.b.chip.Write(0x0108, 0x7F, f.now);
-         }, 0x90},
+         },
+         0x90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,8 +13,7 @@ namespace bdmtest {
 using namespace sim::bdm;
 
 struct Bench {
-    explicit Bench(const Preset& p, ClockChoice clock = {}, LinkFaults lf = {},
-                   ChipFaults cf = {})
+    explicit Bench(const Preset& p, ClockChoice clock = {}, LinkFaults lf = {}, ChipFaults cf = {})
         : store(StoreBytes(p), 0), chip(p, store, counts, clock, cf), link(chip, counts, lf) {}
     std::vector<uint8_t> store;
     Counts counts;
@@ -106,7 +105,9 @@ class Host {
         return target_;
     }
 
-    uint64_t Ns(double cycles) const { return static_cast<uint64_t>(std::llround(cycles * cycleNs_)); }
+    uint64_t Ns(double cycles) const {
+        return static_cast<uint64_t>(std::llround(cycles * cycleNs_));
+    }
 
   private:
     Bench& b_;

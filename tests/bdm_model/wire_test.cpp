@@ -15,8 +15,8 @@ const Preset& P(const char* name) {
 constexpr uint32_t kRam16 = 0x2000, kRam8 = 0x0100;
 
 void WriteByte16(Host& h, uint32_t a, uint8_t v) {
-    h.Send({0xC0, static_cast<int>(a >> 8), static_cast<int>(a & 0xFF), a & 1 ? 0 : v,
-            a & 1 ? v : 0});
+    h.Send(
+        {0xC0, static_cast<int>(a >> 8), static_cast<int>(a & 0xFF), a & 1 ? 0 : v, a & 1 ? v : 0});
 }
 uint32_t ReadWord16(Host& h, uint32_t a, double wait = 160) {
     h.Send({0xE8, static_cast<int>(a >> 8), static_cast<int>(a & 0xFF)});
@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Ratios, BdmHostSpeed,
                          ::testing::Values(Speed{1.0, true, false}, Speed{0.8, true, false},
                                            Speed{1.03, false, true}, Speed{0.7, false, false}),
                          [](const auto& info) {
-                             return "Ratio" + std::to_string(
-                                                  static_cast<int>(info.param.hostRatio * 100));
+                             return "Ratio" +
+                                    std::to_string(static_cast<int>(info.param.hostRatio * 100));
                          });
 
 TEST(BdmWire, ReadBeforeTheDataIsFetchedGivesOtherBits) {

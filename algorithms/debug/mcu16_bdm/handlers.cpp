@@ -35,7 +35,8 @@ void CommandWord(int index, int word, bool asWord) {
 void Command(uint8_t command, uint32_t global, const uint8_t* data, int dataBytes, bool asWord) {
     CommandWord(0, command << 8 | (global >> 16 & 0xFF), asWord);
     CommandWord(1, static_cast<int>(global & 0xFFFF), asWord);
-    for (int i = 0; i < dataBytes; i += 2) CommandWord(2 + i / 2, data[i] << 8 | data[i + 1], asWord);
+    for (int i = 0; i < dataBytes; i += 2)
+        CommandWord(2 + i / 2, data[i] << 8 | data[i + 1], asWord);
 }
 
 // Reads FSTAT until (FSTAT & mask) == 0x80; the read past the last fails.

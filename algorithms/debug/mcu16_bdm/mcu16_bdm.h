@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bdm_handlers.h"
+
 // Flash module registers and commands.
 constexpr uint32_t kFclkdiv = 0x0100, kFccobix = 0x0102, kFstat = 0x0106;
 constexpr uint32_t kFprot = 0x0108, kDfprot = 0x0109, kFccobHi = 0x010A, kFccobLo = 0x010B;
@@ -29,9 +31,9 @@ struct PhraseRun {
     uint32_t global;  // the global address of the first byte
     int64_t offset;   // its image offset
     int64_t bytes;
-    int pollPauseUs;        // DelayUs before each FSTAT read of the completion poll
-    bool lcdAtStart;        // the offset's high and low byte at 84 and 88 when it starts
-    bool lcdHighAtStart;    // ... only the high byte at 84
+    int pollPauseUs;      // DelayUs before each FSTAT read of the completion poll
+    bool lcdAtStart;      // the offset's high and low byte at 84 and 88 when it starts
+    bool lcdHighAtStart;  // ... only the high byte at 84
 };
 struct WordRun {
     uint32_t pageReg;  // 0: none
@@ -55,25 +57,25 @@ struct Part {
 struct Layout {
     std::vector<Part<PhraseRun>> program;
     std::vector<Part<WordRun>> read;
-    int64_t total;          // the image length, the progress total
-    int64_t securityByte;   // the image offset of the security byte
-    int64_t securityWord;   // the offset of the word BlankCheck does not check
-    int phraseLcd;          // 86: the middle byte at 86 each 4 KiB; 84: all three bytes
+    int64_t total;         // the image length, the progress total
+    int64_t securityByte;  // the image offset of the security byte
+    int64_t securityWord;  // the offset of the word BlankCheck does not check
+    int phraseLcd;         // 86: the middle byte at 86 each 4 KiB; 84: all three bytes
 };
 
 struct Mcu16Variant {
-    int syncFreq;        // SetFreq before a sync measurement
-    int resetToWireMs;   // after line 7 high, before line 6 high
-    int wireToPulseMs;   // after line 6 high, before the connect pulse
-    int clockNumerator;  // f := numerator / count
-    int freqAbove;       // SetFreq(f + freqAbove)
+    int syncFreq;                         // SetFreq before a sync measurement
+    int resetToWireMs;                    // after line 7 high, before line 6 high
+    int wireToPulseMs;                    // after line 6 high, before the connect pulse
+    int clockNumerator;                   // f := numerator / count
+    int freqAbove;                        // SetFreq(f + freqAbove)
     ClockRule bitDelay, divider;          // set by the connect
     ClockRule syncBitDelay, syncDivider;  // set by BdmSync
     uint32_t connectWrite;  // WRITE_BYTE connectWrite := connectValue at the end (0: none)
     int connectValue;
-    bool syncBeforeWork;   // BdmSync after the connect of Program, Verify, Read, BlankCheck
-    bool phraseWords;      // Program writes FCCOB with WRITE_WORD (else two WRITE_BYTEs)
-    bool clearPerPhrase;   // FSTAT := 0x30 before each phrase
+    bool syncBeforeWork;     // BdmSync after the connect of Program, Verify, Read, BlankCheck
+    bool phraseWords;        // Program writes FCCOB with WRITE_WORD (else two WRITE_BYTEs)
+    bool clearPerPhrase;     // FSTAT := 0x30 before each phrase
     uint8_t phraseDoneMask;  // the completion poll: (FSTAT & mask) == 0x80
     int powerOffDelayMs;
     bool startMark;  // LcdHex(102, 0x5A) when Program starts
@@ -101,11 +103,3 @@ extern int FlashDivider;
 void TargetPowerOn();
 void BdmSync();
 void TargetPowerOff();
-
-// Handlers.
-void Program();
-void Read();
-void Verify();
-void BlankCheck();
-void Erase();
-void Security();

@@ -18,8 +18,7 @@ namespace {
 constexpr uint32_t kFcdiv = 0, kFopt = 1, kFcnfg = 3, kFprot = 4, kFstat = 5, kFcmd = 6;
 constexpr uint8_t kFcbef = 0x80, kFccf = 0x40, kFpviol = 0x20, kFaccerr = 0x10, kFblank = 0x04;
 constexpr uint8_t kDivld = 0x80, kPrdiv8 = 0x40;
-constexpr uint8_t kBlankCheck = 0x05, kByteProgram = 0x20, kBurstProgram = 0x25,
-                  kMassErase = 0x41;
+constexpr uint8_t kBlankCheck = 0x05, kByteProgram = 0x20, kBurstProgram = 0x25, kMassErase = 0x41;
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
 class ByteWideModule final : public FlashModule {
@@ -43,9 +42,8 @@ class ByteWideModule final : public FlashModule {
                 return fprot_;
             case kFstat:
                 return static_cast<uint8_t>((ops_.size() < 2 ? kFcbef : 0) |
-                                            (ops_.empty() ? kFccf : 0) |
-                                            (fpviol_ ? kFpviol : 0) | (faccerr_ ? kFaccerr : 0) |
-                                            (fblank_ ? kFblank : 0));
+                                            (ops_.empty() ? kFccf : 0) | (fpviol_ ? kFpviol : 0) |
+                                            (faccerr_ ? kFaccerr : 0) | (fblank_ ? kFblank : 0));
             case kFcmd:
                 return fcmd_;
             default:
@@ -168,8 +166,8 @@ class ByteWideModule final : public FlashModule {
             default:
                 return Refuse();
         }
-        if (Protected(op) || (op.command == kMassErase && op.memory == Memory::kProgram &&
-                              !(fprot_ & 1))) {
+        if (Protected(op) ||
+            (op.command == kMassErase && op.memory == Memory::kProgram && !(fprot_ & 1))) {
             fpviol_ = true;
             return;
         }

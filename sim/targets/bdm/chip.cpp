@@ -10,8 +10,8 @@ Chip::Chip(const Preset& preset, std::span<uint8_t> image, Counts& counts, Clock
                         .clock = clock_,
                         .counts = counts_,
                         .stuck = faults.flashStuck};
-    module_ = preset.module == ModuleKind::kCommand ? MakeCommandModule(env)
-                                                    : MakeByteWideModule(env);
+    module_ =
+        preset.module == ModuleKind::kCommand ? MakeCommandModule(env) : MakeByteWideModule(env);
     Reset(0);
     LatchSecurity();
 }

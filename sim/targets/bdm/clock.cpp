@@ -31,8 +31,8 @@ void TargetClock::Update() {
     if (!Trimmed()) {
         hz_ = spec_.hz;
     } else {
-        const double period = (1.0 + spec_.trimStepPpm * 1e-6 * (trim_ - spec_.trimReset)) /
-                              spec_.refHz;
+        const double period =
+            (1.0 + spec_.trimStepPpm * 1e-6 * (trim_ - spec_.trimReset)) / spec_.refHz;
         hz_ = spec_.fllRatio / period / (1 << (div_ >> 6));
     }
     cycleNs_ = hz_ > 0 ? 1e9 / hz_ : 0;

@@ -177,7 +177,7 @@ class CommandModule final : public FlashModule {
         ++env_.counts.launches;
         env_.counts.flashBusyNs += duration;
         (op.kind == Op::kEraseAll || op.kind == Op::kUnsecure ? env_.counts.eraseFclkHz
-                                                               : env_.counts.programFclkHz) =
+                                                              : env_.counts.programFclkHz) =
             static_cast<uint32_t>(fclk);
         op_ = op;
     }

@@ -88,8 +88,7 @@ class MemoryCommands : public CoreDecoder {
 }  // namespace
 
 std::unique_ptr<CoreDecoder> MakeCore(Chip& chip, Counts& counts) {
-    return std::make_unique<MemoryCommands>(chip, counts,
-                                            chip.preset().core == CoreKind::kWord16);
+    return std::make_unique<MemoryCommands>(chip, counts, chip.preset().core == CoreKind::kWord16);
 }
 
 }  // namespace sim::bdm

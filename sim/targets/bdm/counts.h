@@ -8,7 +8,7 @@ namespace sim::bdm {
 
 struct Counts {
     uint32_t powerUps = 0;
-    uint32_t resets = 0;            // reset releases
+    uint32_t resets = 0;             // reset releases
     uint32_t backgroundEntries = 0;  // reset released with the wire low
     uint32_t syncAnswers = 0;
     uint32_t commands = 0;    // memory commands carried out

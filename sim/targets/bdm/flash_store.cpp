@@ -18,8 +18,8 @@ size_t MarkCount(const Preset& p, Memory m) {
 }  // namespace
 
 size_t StoreBytes(const Preset& p) {
-    return kStoreHeaderBytes + p.program.Bytes() + p.data.Bytes() +
-           MarkCount(p, Memory::kProgram) + MarkCount(p, Memory::kData);
+    return kStoreHeaderBytes + p.program.Bytes() + p.data.Bytes() + MarkCount(p, Memory::kProgram) +
+           MarkCount(p, Memory::kData);
 }
 
 FlashStore::FlashStore(const Preset& preset, std::span<uint8_t> image)
@@ -34,8 +34,8 @@ FlashStore::FlashStore(const Preset& preset, std::span<uint8_t> image)
 
 void FlashStore::Format() {
     std::fill(image_.begin(), image_.end(), 0xFF);
-    const Header h{kStoreMagic, preset_.program.first, preset_.program.Bytes(),
-                   preset_.data.first, preset_.data.Bytes()};
+    const Header h{kStoreMagic, preset_.program.first, preset_.program.Bytes(), preset_.data.first,
+                   preset_.data.Bytes()};
     std::memset(image_.data(), 0, kStoreHeaderBytes);
     std::memcpy(image_.data(), &h, sizeof h);
     Erase(Memory::kProgram);

@@ -182,9 +182,8 @@ constexpr std::array<Preset, 4> kPresets{{
      .program = {0x0000, 0x10000},
      .programParts = {{{0xC000, 0x10000}, {}}},
      .data = {},
-     .windows = {{{.first = 0xC000, .end = 0x10000, .memory = Memory::kProgram, .base = 0xC000},
-                  {},
-                  {}}},
+     .windows =
+         {{{.first = 0xC000, .end = 0x10000, .memory = Memory::kProgram, .base = 0xC000}, {}, {}}},
      .securityByte = 0xFFBF,
      .protectByte = 0xFFBD,
      .factory = {{{0xFFBF, 0xFE}, {0xFFAF, 0x5C}, {0xFFAE, 0xFE}}},

@@ -35,12 +35,11 @@ Counts& SharedCounts() {
 
 struct ChipHolder {
     ChipHolder(const Preset& p, const std::vector<std::string>& faults)
-        : chip(p,
-               sim::MapShared(sim::BoardParam("target.state", "bdm") + ".mem", StoreBytes(p), 0),
+        : chip(p, sim::MapShared(sim::BoardParam("target.state", "bdm") + ".mem", StoreBytes(p), 0),
                SharedCounts(),
-               ClockChoice{.hz = static_cast<uint32_t>(sim::BoardParamInt("target.clock", 0)),
-                           .trimStepPpm =
-                               static_cast<int32_t>(sim::BoardParamInt("target.trimstep", 0))},
+               ClockChoice{
+                   .hz = static_cast<uint32_t>(sim::BoardParamInt("target.clock", 0)),
+                   .trimStepPpm = static_cast<int32_t>(sim::BoardParamInt("target.trimstep", 0))},
                ChipFaults{.flashStuck = Has(faults, "flash-stuck")}) {}
     Chip chip;
 };

@@ -82,7 +82,8 @@ uint8_t BdmJob::ProgramByte(uint32_t global) const {
 void BdmJob::Edit(sim::bdm::Memory m, uint32_t global, const Bytes& bytes) const {
     Bytes s = Store();
     sim::bdm::FlashStore store(preset, s);
-    const uint32_t first = m == sim::bdm::Memory::kProgram ? preset.program.first : preset.data.first;
+    const uint32_t first =
+        m == sim::bdm::Memory::kProgram ? preset.program.first : preset.data.first;
     std::copy(bytes.begin(), bytes.end(), store.Part(m).begin() + (global - first));
     board.Write(kStore, s);
 }

@@ -17,10 +17,10 @@
 
 namespace engine::bdm {
 
-constexpr uint32_t kBitOut = 0;        // write: the bit the next send strobe sends (0 or 1)
-constexpr uint32_t kWireLevel = 1;     // write: the wire while line 6 is low (0 low, 1 released)
-constexpr uint32_t kSyncStart = 3;     // write: 1 sends a sync request and measures, 0 stops
-constexpr uint32_t kSyncCountLow = 4;  // read: the measured answer, low byte
+constexpr uint32_t kBitOut = 0;         // write: the bit the next send strobe sends (0 or 1)
+constexpr uint32_t kWireLevel = 1;      // write: the wire while line 6 is low (0 low, 1 released)
+constexpr uint32_t kSyncStart = 3;      // write: 1 sends a sync request and measures, 0 stops
+constexpr uint32_t kSyncCountLow = 4;   // read: the measured answer, low byte
 constexpr uint32_t kSyncCountHigh = 5;  // read: high byte
 
 // Bit cells and waits, in periods of the synthesizer clock.
@@ -29,13 +29,13 @@ constexpr int kReadDelayClocks = 150;
 constexpr int kSyncRequestClocks = 2048;
 
 // Logical target pins (framework/pins.h) and the port lines behind them.
-constexpr unsigned kBitInPin = 0;   // GPH5: the received bit
-constexpr unsigned kReadyPin = 1;   // GPH4: 1 once a receive cell is over
-constexpr unsigned kLowPin = 3;     // GPH7: held low
-constexpr unsigned kSendPin = 4;    // GPG6: falling edge sends byte 0's bit
-constexpr unsigned kRecvPin = 5;    // GPG5: low runs a receive cell
-constexpr unsigned kHandPin = 6;    // GPG7: low hands the wire to byte 1
-constexpr unsigned kResetPin = 7;   // GPG2: the target's reset line (low holds it in reset)
+constexpr unsigned kBitInPin = 0;  // GPH5: the received bit
+constexpr unsigned kReadyPin = 1;  // GPH4: 1 once a receive cell is over
+constexpr unsigned kLowPin = 3;    // GPH7: held low
+constexpr unsigned kSendPin = 4;   // GPG6: falling edge sends byte 0's bit
+constexpr unsigned kRecvPin = 5;   // GPG5: low runs a receive cell
+constexpr unsigned kHandPin = 6;   // GPG7: low hands the wire to byte 1
+constexpr unsigned kResetPin = 7;  // GPG2: the target's reset line (low holds it in reset)
 constexpr int kBitInGphBit = 5, kReadyGphBit = 4;
 constexpr int kSendGpgBit = 6, kRecvGpgBit = 5, kHandGpgBit = 7, kResetGpgBit = 2;
 

@@ -1,9 +1,0 @@
-#include "framework/driver.h"
-#include "mcu16_bdm.h"
-
-OpEntry OpTable[] = {
-    {"AUTO", nullptr},        {"Program", Program}, {"Read", Read},
-    {"Verify", Verify},       {"BlankCheck", BlankCheck},
-    {"Erase", Erase},         {"Security", Security},
-    {"$", nullptr},
-};
