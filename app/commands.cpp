@@ -54,6 +54,8 @@ void CmdDownloadTestFile(const CmdRecord& cmd) {
     Console("#D:download file,size:%d addr:0x%x\n", cmd.P1, unsigned(cmd.P2));
     const int fd = plat::Open("/tmp/mmc/testdownfile", O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
+        // Nothing is answered, but the PC sends its bytes all the same.
+        DropData(cmd.P1);
         Console("#SE:gen file\n");
         return;
     }

@@ -22,6 +22,7 @@
 #include "ports.h"
 #include "records.h"
 #include "sdlock.h"
+#include "store.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ int AppMain() {
     const int identity = ReadIspsn();
     const int card = CheckSd();
     SdIn = card >= 0 || SdLocked;
+    if (card >= 0) DropInterruptedStore();
 
     if (HwVersion == 2) StartLan();
     InitGpio();

@@ -61,16 +61,33 @@ void Unpack(FILE* prj, int64_t offset, int64_t count, const char* path, const ch
     std::fclose(out);
 }
 
-void ClosePrjFile() {
-    if (PrjFile) std::fclose(PrjFile);
-    PrjFile = nullptr;
-}
-
 size_t TextLength(const char* text, size_t room) {
     return strnlen(text, room);
 }
 
+// Whether the last buffer ends exactly at the end of the file. Its size and offset come from
+// the file: negative ones, or a sum beyond 64 bits, describe no buffer.
+bool LastBufferEndsAt(const PrjInfo& info, int64_t size) {
+    const int last = info.BufCount - 1;
+    const int64_t length = info.BufSize[last];
+    const int64_t offset = info.BufOffset[last];
+    int64_t end = 0;
+    if (length < 0 || offset < 0 || __builtin_add_overflow(length, offset, &end)) return false;
+    return end == size;
+}
+
 }  // namespace
+
+bool OpenPrjFile() {
+    if (!PrjFile && PcNameSafe(ProjectName))
+        PrjFile = plat::Fopen(CardPath(ProjectName).c_str(), "r+b");
+    return PrjFile != nullptr;
+}
+
+void ClosePrjFile() {
+    if (PrjFile) std::fclose(PrjFile);
+    PrjFile = nullptr;
+}
 
 std::string CardPath(const char* name) {
     return std::string("/tmp/mmc/") + name;
@@ -89,6 +106,15 @@ bool PcNameSafe(const char* name) {
     return strcasecmp(name, kReceiveName) != 0;
 }
 
+void DropInterruptedStore() {
+    const std::string temp = CardPath(kReceiveName);
+    struct stat st {};
+    if (plat::Stat(temp.c_str(), &st) != 0) return;
+    Console("#W:drop interrupted store\n");
+    plat::Unlink(temp.c_str());
+    SyncFiles();
+}
+
 uint32_t WordSum(const void* block, size_t length) {
     const auto* p = static_cast<const uint8_t*>(block);
     uint32_t sum = 0;
@@ -104,27 +130,50 @@ int Chkprj(const PrjHeader&, const ParamBlock& param, const PrjInfo& info, int64
     if (TextLength(block, sizeof param) > 32) return 1;
     if (TextLength(param.Description, sizeof param - 32) > 60) return 1;
     if (info.BufCount == 0 || info.BufCount > 6) return 2;
-    const int last = info.BufCount - 1;
-    if (info.BufSize[last] + info.BufOffset[last] != size) return 3;
+    if (!LastBufferEndsAt(info, size)) return 3;
     return 0;
 }
 
-int SelectPrj() {
+int64_t OpenSelectedPrj() {
     ClosePrjFile();
-    const std::string path = CardPath(ProjectName);
-    PrjFile = PcNameSafe(ProjectName) ? plat::Fopen(path.c_str(), "r+b") : nullptr;
-    const int64_t size = PrjFile ? FileSize(PrjFile) : 0;
-    if (!PrjFile || size <= 0) {
+    if (!OpenPrjFile()) return -1;
+    const int64_t size = FileSize(PrjFile);
+    if (size > 0 && !ReadHead(PrjFile, PrjHead, PrjInf, &Param)) {
+        // A file shorter than its head blocks cannot be a project.
+        std::memset(&PrjInf, 0, sizeof PrjInf);
+    }
+    return size;
+}
+
+bool HeadChecked(int64_t size) {
+    return HwVersion == 2 || Chkprj(PrjHead, Param, PrjInf, size) == 0;
+}
+
+void UnpackPrj(bool tellPlayer) {
+    Unpack(PrjFile, PrjInf.AlgOffset, PrjInf.AlgSize, "/tmp/algo", "#SE:open algo\n");
+    if (IsPlayer(Param.AlgKind)) {
+        if (tellPlayer) Console("#S:algo:%d\n", Param.AlgKind);
+        Unpack(PrjFile, uint32_t(PrjInf.BufOffset[0]), PrjInf.BufSize[0], "/tmp/tmpbuf",
+               "#SE:open tmpbuf\n");
+    }
+    if (PrjInf.FpgaCount != 0) {
+        Unpack(PrjFile, PrjInf.Fpga0Offset, PrjInf.Fpga0Size, "/tmp/fpga0", "#SE:open fpga0\n");
+        if (PrjInf.FpgaCount == 2) {
+            Unpack(PrjFile, PrjInf.Fpga1Offset, PrjInf.Fpga1Size, "/tmp/fpga1", "#SE:open fpga1\n");
+        }
+    }
+    plat::System("chmod 755 /tmp/algo");
+}
+
+int SelectPrj() {
+    const int64_t size = OpenSelectedPrj();
+    if (size <= 0) {
         ClosePrjFile();
         LcdClrLine(64);
         Show(20, "   INIT PRJ ERROR");
         return -1;
     }
-    if (!ReadHead(PrjFile, PrjHead, PrjInf, &Param)) {
-        // A file shorter than its head blocks cannot be a project.
-        std::memset(&PrjInf, 0, sizeof PrjInf);
-    }
-    if (HwVersion != 2 && Chkprj(PrjHead, Param, PrjInf, size) != 0) {
+    if (!HeadChecked(size)) {
         Console("#D:Chkprj fail\n");
         return -4;
     }
@@ -135,19 +184,8 @@ int SelectPrj() {
         ClosePrjFile();
         return -3;
     }
-    Unpack(PrjFile, PrjInf.AlgOffset, PrjInf.AlgSize, "/tmp/algo", "#SE:open algo\n");
-    if (Param.AlgKind >= 1 && Param.AlgKind <= 5) {
-        Unpack(PrjFile, uint32_t(PrjInf.BufOffset[0]), PrjInf.BufSize[0], "/tmp/tmpbuf",
-               "#SE:open tmpbuf\n");
-    }
-    if (PrjInf.FpgaCount != 0) {
-        Unpack(PrjFile, PrjInf.Fpga0Offset, PrjInf.Fpga0Size, "/tmp/fpga0", "#SE:open fpga0\n");
-        if (PrjInf.FpgaCount == 2) {
-            Unpack(PrjFile, PrjInf.Fpga1Offset, PrjInf.Fpga1Size, "/tmp/fpga1", "#SE:open fpga1\n");
-        }
-    }
+    UnpackPrj(false);
     ClosePrjFile();
-    plat::System("chmod 755 /tmp/algo");
     return 0;
 }
 
@@ -166,7 +204,7 @@ int CheckPrjFile(const char* name) {
     int faults = 0;
     if (!headRead || info.BufCount == 0 || info.BufCount > 6) {
         ++faults;
-    } else if (info.BufSize[info.BufCount - 1] + info.BufOffset[info.BufCount - 1] != size) {
+    } else if (!LastBufferEndsAt(info, size)) {
         ++faults;
     }
     uint32_t sum = 0;
@@ -256,6 +294,8 @@ void StorePrj(const char* name, long long length) {
                        : -1;
     const char* shown;
     if (fd < 0) {
+        // After 128/1 the PC sends its bytes whatever follows.
+        DropData(length);
         Console("#SE:gen prj\n");
         Reply(kMsgError, 3);
         shown = "    SYS ERR!";

@@ -61,6 +61,15 @@ int RecvFile(int fd, long long length) {
     return left == 0 && written ? 0 : -1;
 }
 
+bool DropData(long long length) {
+    for (long long left = length; left > 0;) {
+        const int n = ReadPiece(int(std::min<long long>(left, kPieceSize)));
+        if (n <= 0) return false;
+        left -= n;
+    }
+    return true;
+}
+
 void SendFile(int fd, long long length) {
     for (long long left = length; left > 0;) {
         const int count = int(std::min<long long>(left, kPieceSize));
@@ -88,6 +97,7 @@ void NewPiece(int kind, int length, const char* text) {
                                        : nullptr,
                       "#E: cann't /tmp/fpga\n", "#D:fpga over\n"};
             if (!target.path) {
+                DropData(length);
                 FpgaChanged = 1;
                 return;
             }
@@ -102,6 +112,7 @@ void NewPiece(int kind, int length, const char* text) {
     plat::Truncate(target.path, 0);
     const int fd = plat::Open(target.path, O_RDWR | O_CREAT | O_TRUNC, 0755);
     if (fd < 0) {
+        DropData(length);
         Console("%s", target.cannot);
         return;
     }
@@ -136,16 +147,6 @@ const char* UpdateTarget(int type) {
     }
 }
 
-// Drains length bytes of the data channel; false when they did not all arrive.
-bool DrainData(long long length) {
-    for (long long left = length; left > 0;) {
-        const int n = ReadPiece(int(std::min<long long>(left, kPieceSize)));
-        if (n <= 0) return false;
-        left -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 int UpdateFile(int type, int length, const char* version) {
@@ -156,7 +157,7 @@ int UpdateFile(int type, int length, const char* version) {
     }
     const char* target = UpdateTarget(type);
     if (!target || length < 0) {
-        if (!DrainData(length)) {
+        if (!DropData(length)) {
             Reply(kMsgError, 6);
             return -1;
         }
@@ -169,7 +170,7 @@ int UpdateFile(int type, int length, const char* version) {
     std::snprintf(temp, sizeof temp, "%s.new", target);
     const int fd = plat::Open(temp, O_RDWR | O_CREAT | O_TRUNC, 0755);
     if (fd < 0) {
-        const bool arrived = DrainData(length);
+        const bool arrived = DropData(length);
         Reply(kMsgError, arrived ? 3 : 6);
         return -1;
     }

@@ -7,6 +7,10 @@ constexpr int kPieceSize = 0x200000;
 // Receives length bytes into the open descriptor, closes it and syncs. 0 when all arrived,
 // negative when the transfer stopped early.
 int RecvFile(int fd, long long length);
+// Takes length bytes of the data channel off the link and drops them, so that data the PC
+// sends for a refused transfer is not read as the next one; false when they did not all
+// arrive.
+bool DropData(long long length);
 // Sends length bytes of the open descriptor; the caller closes it.
 void SendFile(int fd, long long length);
 // One piece of a job from command 2: kind 1 "/tmp/par", 2 "/tmp/algo", 3 an FPGA image (text

@@ -35,10 +35,19 @@ void KillChild(const char* killed, const char* failed) {
     }
 }
 
-// The FailInfo line of an exit status that is neither success nor an operation failure.
+// The FailInfo line of an exit status that is neither success nor an operation failure, in the
+// form a program writes its own.
 void SetupFailureLine(int index, int status) {
-    std::snprintf(FailLine, sizeof FailLine, "%d:%s", index,
+    std::snprintf(FailLine, sizeof FailLine, "%d:%s\n", index,
                   status == kExitBadOperation ? "BAD OPERATION" : "ALGO SETUP FAIL");
+}
+
+// The run line's failure suffix: the failure line brings its newline; one cut short (or a
+// file without one) gets it here, so that the next log line starts on a line of its own.
+void FailureSuffix(char* out, size_t room) {
+    const size_t length = std::strlen(FailLine);
+    const bool ended = length > 0 && FailLine[length - 1] == '\n';
+    std::snprintf(out, room, ":F:%s%s", FailLine, ended ? "" : "\n");
 }
 
 }  // namespace
@@ -49,13 +58,8 @@ int AlgExitStaus() {
         Console("#E:AlgExitStaus cann't open %s\n", "/tmp/failinfo");
         return -1;
     }
-    char line[kFailLineSize] = {};
-    if (std::fgets(line, 39, f)) {
-        line[std::strcspn(line, "\r\n")] = 0;
-        std::snprintf(FailLine, sizeof FailLine, "%s", line);
-    } else {
-        FailLine[0] = 0;
-    }
+    // The first line, up to and with its newline, of at most 38 characters.
+    if (!std::fgets(FailLine, 39, f)) FailLine[0] = 0;
     Console("#D:AlgExitStaus alg exit staus :%s\n", FailLine);
     std::fclose(f);
     return 1;
@@ -128,7 +132,7 @@ int WaitAlg(int index) {
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitFailure) {
         LastResult = 0;
         AlgExitStaus();
-        std::snprintf(failed, sizeof failed, ":F:%s\n", FailLine);
+        FailureSuffix(failed, sizeof failed);
         suffix = failed;
         Console("#D:alg exit error\n");
         result = -1;
@@ -136,7 +140,7 @@ int WaitAlg(int index) {
                                      WEXITSTATUS(status) == kExitBadOperation)) {
         LastResult = 0;
         SetupFailureLine(index, WEXITSTATUS(status));
-        std::snprintf(failed, sizeof failed, ":F:%s\n", FailLine);
+        FailureSuffix(failed, sizeof failed);
         suffix = failed;
         Console("#D:alg exit status %d\n", WEXITSTATUS(status));
         result = -1;

@@ -24,7 +24,7 @@ bool Measure(BdmJob& job, const char* name, int op, double bitDelayUs, double ta
     const BdmEngineStats before = job.Engine();
     const sim::bdm::Counts cBefore = job.Counts();
     const auto t0 = std::chrono::steady_clock::now();
-    const RunResult r = job.Run(op);
+    const ProgramResult r = job.Run(op);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (r.status != 5) {
@@ -37,10 +37,11 @@ bool Measure(BdmJob& job, const char* name, int op, double bitDelayUs, double ta
     const double flash = (job.Counts().flashBusyNs - cBefore.flashBusyNs) / 1e9;
     const double floor = sent * bitDelayUs * 1e-6 + received * 16 / targetHz + flash;
     const double board = after.lastCellEndNs / 1e9;
-    std::printf("%-16s wall %6.2f s | board %8.3f s | cells %9llu out %8llu in | flash %7.3f s"
-                " | floor %8.3f s | ratio %.2f\n",
-                name, wall, board, static_cast<unsigned long long>(sent),
-                static_cast<unsigned long long>(received), flash, floor, board / floor);
+    std::printf(
+        "%-16s wall %6.2f s | board %8.3f s | cells %9llu out %8llu in | flash %7.3f s"
+        " | floor %8.3f s | ratio %.2f\n",
+        name, wall, board, static_cast<unsigned long long>(sent),
+        static_cast<unsigned long long>(received), flash, floor, board / floor);
     std::fflush(stdout);  // before the next board's set-up forks
     return board <= 1.5 * floor && wall < 60;
 }

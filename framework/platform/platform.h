@@ -2,13 +2,15 @@
 //
 // Every contact of the system's own code with the operating system and the hardware goes
 // through these calls: board paths, device nodes and their control codes, the register
-// windows, shell commands, busy waits and sleeps, process start and the ICMP echo.
+// windows, shell commands, busy waits and sleeps, process start and the LAN board's raw socket
+// and interface address.
 // Two backends implement them: board/ (the real ARM board: paths as they stand, open/ioctl,
 // mmap of "/dev/mem", system(), calibrated busy loops) and sim/ (a sandbox directory in place
 // of "/", peripheral models behind the windows and nodes, a virtual clock per process).
 #pragma once
 
 #include <dirent.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -100,8 +102,22 @@ int Usleep(useconds_t microseconds);
 int System(const char* command);
 // execv of a board path (the child "/tmp/algo" or a player program); returns only on failure.
 int Execv(const char* boardPath, char* const argv[]);
-// One ICMP echo to an IPv4 address text; 1 answered, 0 not answered, -1 error.
-int Ping(const char* ipv4, int timeoutMs);
+
+// ---- Network (the LAN board) ------------------------------------------------------------
+// The raw IPv4 socket of a protocol the protocol table names ("icmp"), non-blocking, with a
+// receive buffer of receiveBuffer bytes: its descriptor (closed with Close); kNoProtocol when
+// the table does not name the protocol; -1 with errno when the socket cannot be made.
+constexpr int kNoProtocol = -2;
+int OpenRawSocket(const char* protocol, int receiveBuffer);
+// Sends one datagram of the socket's protocol to an IPv4 address (the kernel adds the IP
+// header); the bytes sent, or -1 with errno.
+ssize_t SendRaw(int fd, const void* packet, size_t length, in_addr to);
+// Takes one received datagram with its IP header; its length, or -1 with errno (EAGAIN when
+// none waits).
+ssize_t ReceiveRaw(int fd, void* buffer, size_t size);
+// Sets the IPv4 address of a network interface ("eth0"): SIOCSIFADDR on a temporary stream
+// socket; 0, or -1 with errno when the socket or the request fails.
+int SetInterfaceAddress(const char* interface, in_addr address);
 
 }  // namespace plat
 

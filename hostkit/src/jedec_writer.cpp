@@ -66,10 +66,11 @@ int SaveJedecFile(const hk_wchar* buffers, const sys::Path& output, uint32_t fus
     std::vector<uint8_t> line(per_line);
     std::string text;
     uint32_t checksum = 0;
-    for (uint32_t first = 0; first < fuse_count; first += per_line) {
-        size_t n = std::min<uint64_t>(per_line, fuse_count - first);
+    // 64 bits, so that the step past the last line cannot wrap below fuse_count.
+    for (uint64_t first = 0; first < fuse_count; first += per_line) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(per_line, fuse_count - first));
         fuses.Read(line.data(), n);
-        text = Format("L%06lu ", first);
+        text = Format("L%06lu ", static_cast<unsigned long>(first));
         for (size_t i = 0; i < n; ++i) {
             unsigned bit = line[i] & 1;
             text += static_cast<char>('0' + bit);

@@ -1,4 +1,6 @@
 // TI-TXT loader: "@address" lines, lines of blank-separated hex bytes, and "q" at the end.
+#include <cstdint>
+
 #include "hex_digits.h"
 #include "hostkit/hostkit.h"
 #include "loaders.h"
@@ -25,6 +27,16 @@ class TiTxtLines {
     int result() const { return HK_LOAD_OK; }
 
   private:
+    // X - S + D of the address rule. The offset is the caller's, up to the 64-bit limit: a
+    // position beyond it lies beyond every buffer file.
+    int64_t PositionOf(uint64_t address) const {
+        int64_t position = 0;
+        if (__builtin_add_overflow(static_cast<int64_t>(address) - start_, offset_, &position)) {
+            return INT64_MAX;
+        }
+        return position;
+    }
+
     PositionedWriter out_;
     const int64_t size_;
     const int64_t start_;
@@ -45,7 +57,7 @@ bool TiTxtLines::Line(const char* line, size_t length) {
             if (address > 0xFFFFFFFFull) address = 0xFFFFFFFFull + 1;
         }
         if (address <= 0xFFFFFFFFull) record_.LowerAddress(static_cast<uint32_t>(address));
-        position_ = static_cast<int64_t>(address) - start_ + offset_;
+        position_ = PositionOf(address);
         lowest_ = offset_;
         return true;
     }

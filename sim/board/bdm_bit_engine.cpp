@@ -3,8 +3,6 @@
 // receive cell, after which line 1 (GPH4) reads 1 and line 0 (GPH5) the bit; line 5 high
 // lowers line 1. The board description's "bdm.fault = no-ready" makes an image that never
 // raises line 1.
-#include <algorithm>
-
 #include "bdm_engine.h"
 #include "framework/engines/bdm_bit.h"
 
@@ -13,10 +11,7 @@ namespace eng = engine::bdm;
 
 class BdmBitEngine final : public sim::BdmEngineBase {
   public:
-    BdmBitEngine() {
-        const auto faults = sim::BoardParamList("bdm.fault");
-        noReady_ = std::find(faults.begin(), faults.end(), "no-ready") != faults.end();
-    }
+    BdmBitEngine() : noReady_(sim::TargetFaults({"no-ready"}, "bdm.fault").count("no-ready") > 0) {}
 
   private:
     uint8_t ReadByte(uint32_t off) override { return off == eng::kBitOut ? bitOut_ : 0; }
@@ -38,7 +33,7 @@ class BdmBitEngine final : public sim::BdmEngineBase {
 
     uint8_t bitOut_ = 0;
     bool receiving_ = false;
-    bool noReady_ = false;
+    const bool noReady_;
 };
 
 SIM_REGISTER(sim::RegisterEngine("BDMBIT", [] { return std::make_unique<BdmBitEngine>(); }));

@@ -76,7 +76,28 @@ void Ring::Init(size_t capacity) {
     waiters_ = 0;
     writerLock_ = 0;
     readerLock_ = 0;
+    closed_ = 0;
     capacity_ = capacity;
+}
+
+void Ring::SetClosed(bool closed) {
+    closed_.store(closed ? 1 : 0, std::memory_order_release);
+    Publish(dataSeq_);
+    Publish(spaceSeq_);
+}
+
+bool Ring::Closed() const {
+    return closed_.load(std::memory_order_acquire) != 0;
+}
+
+void Ring::Discard() {
+    SideLock side(readerLock_);
+    tail_.store(head_.load(std::memory_order_acquire), std::memory_order_release);
+    Publish(spaceSeq_);
+}
+
+void UsbLink::SetPcPresent(bool present) const {
+    for (Ring* ring : {toBoardCmd, toPcMsg, toBoardDat, toPcDat}) ring->SetClosed(!present);
 }
 
 size_t Ring::Available() const {
@@ -125,8 +146,9 @@ size_t Ring::Push(const uint8_t* src, size_t want, size_t need, int64_t deadline
     uint64_t head = head_.load(std::memory_order_relaxed);
     auto room = [&] { return capacity_ - (head - tail_.load(std::memory_order_acquire)); };
     if (!WaitFor(
-            spaceSeq_, [&] { return room() >= need; }, deadlineNs))
+            spaceSeq_, [&] { return room() >= need || Closed(); }, deadlineNs))
         return 0;
+    if (room() < need) return 0;
     size_t n = std::min<uint64_t>(room(), want);
     CopyIn(head, src, n);
     head_.store(head + n, std::memory_order_release);
@@ -138,8 +160,9 @@ size_t Ring::Pull(uint8_t* dst, size_t want, size_t need, int64_t deadlineNs) {
     uint64_t tail = tail_.load(std::memory_order_relaxed);
     auto held = [&] { return head_.load(std::memory_order_acquire) - tail; };
     if (!WaitFor(
-            dataSeq_, [&] { return held() >= need; }, deadlineNs))
+            dataSeq_, [&] { return held() >= need || Closed(); }, deadlineNs))
         return 0;
+    if (held() < need) return 0;
     size_t n = std::min<uint64_t>(held(), want);
     CopyOut(tail, dst, n);
     tail_.store(tail + n, std::memory_order_release);

@@ -26,6 +26,14 @@ class Ring {
     bool TakeRecord(void* dst, size_t size, int timeoutMs);
     size_t Available() const;
 
+    // The cable: while a ring is closed, a transfer that is short of data (read) or room
+    // (write) ends at once with what it moved, and a record that is not there whole is not
+    // taken. Closing wakes every waiter; opening lets transfers wait again.
+    void SetClosed(bool closed);
+    bool Closed() const;
+    // The reader's side drops every byte held (the driver's queue of a broken transfer).
+    void Discard();
+
     void Init(size_t capacity);
 
   private:
@@ -50,7 +58,7 @@ class Ring {
     std::atomic<uint32_t> waiters_;
     std::atomic<uint32_t> writerLock_;  // thread id of the side's owner, 0 free
     std::atomic<uint32_t> readerLock_;
-    uint32_t pad_;
+    std::atomic<uint32_t> closed_;
     uint64_t capacity_;
     uint64_t reserved_[2];
 };
@@ -60,6 +68,10 @@ struct UsbLink {
     Ring* toPcMsg;
     Ring* toBoardDat;
     Ring* toPcDat;
+
+    // The PC going away (the cable pulled, the host gone) and coming back: closes or opens
+    // all four rings.
+    void SetPcPresent(bool present) const;
 };
 
 // The link of the sandbox at root (mapped once per process and root).

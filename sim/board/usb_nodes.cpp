@@ -3,7 +3,10 @@
 // record to the PC; control code 4 (after a job) is accepted. usbdat: a write moves the whole
 // block to the PC, a read waits until the whole block came from the PC; control code 1
 // returns the status value of the board description's "usb.status" (default 1).
+// While the PC is away (UsbLink::SetPcPresent), writes fail with ESHUTDOWN and are lost, and a
+// data read that cannot be completed fails the same way, dropping the part that came.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "registry.h"
@@ -12,6 +15,11 @@
 
 namespace sim {
 namespace {
+
+ssize_t Gone() {
+    errno = ESHUTDOWN;
+    return -1;
+}
 
 class UsbCmdNode final : public NodeModel {
   public:
@@ -23,6 +31,7 @@ class UsbCmdNode final : public NodeModel {
         return static_cast<ssize_t>(n);
     }
     ssize_t Write(const void* buf, size_t count) override {
+        if (link_.toPcMsg->Closed()) return Gone();
         uint8_t record[kMsgRecordSize] = {};
         memcpy(record, buf, std::min(count, sizeof record));
         link_.toPcMsg->PutRecord(record, sizeof record, -1);
@@ -37,9 +46,13 @@ class UsbCmdNode final : public NodeModel {
 class UsbDatNode final : public NodeModel {
   public:
     ssize_t Read(void* buf, size_t count) override {
-        return static_cast<ssize_t>(link_.toBoardDat->Read(buf, count, -1));
+        const size_t n = link_.toBoardDat->Read(buf, count, -1);
+        if (n == count) return static_cast<ssize_t>(n);
+        link_.toBoardDat->Discard();
+        return Gone();
     }
     ssize_t Write(const void* buf, size_t count) override {
+        if (link_.toPcDat->Closed()) return Gone();
         return static_cast<ssize_t>(link_.toPcDat->Write(buf, count, -1));
     }
     int Ioctl(unsigned long code, unsigned long) override {

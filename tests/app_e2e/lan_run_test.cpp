@@ -130,6 +130,29 @@ TEST_F(LanRun, StoreCutOffByTheLinkLeavesTheOldProjectInPlace) {
     EXPECT_TRUE(board.WaitConsole("#D:ReConnect OK!\n")) << board.Console();
 }
 
+// The bytes of a refused store and of a download with nowhere to go are taken off the
+// connection: otherwise they would be read as the next command records.
+TEST_F(LanRun, RefusedTransfersLeaveNoDataOnTheLink) {
+    app.Command(6, 0, 7, "../x.prj");
+    auto r = app.Next();
+    ASSERT_TRUE(r && r->Code == 128 && r->Value == 1) << Shown(r);
+    app.Send(Bytes(7, 0x77));
+    r = app.Next();
+    ASSERT_TRUE(r && r->Code == 129 && r->Value == 3) << Shown(r) << board.Console();
+
+    std::filesystem::create_directories(board.Host("/tmp/mmc/testdownfile"));
+    app.Command(34, 40, 0);
+    app.Send(Bytes(40, 0x66));
+    ASSERT_TRUE(board.WaitConsole("#SE:gen file\n")) << board.Console();
+
+    const Bytes piece = prjbuild::Pattern(16, 3);
+    app.Piece(4, piece);
+    ASSERT_TRUE(board.WaitConsole("#Dbg:buf over\n")) << board.Console();
+    EXPECT_EQ(board.ReadFile("/tmp/tmpbuf"), piece);
+    EXPECT_EQ(board.Console().find("#D:unkown cmd"), std::string::npos) << board.Console();
+    EXPECT_TRUE(app.Quiet(300));
+}
+
 // Mode 4: the algorithm program makes its own connection to the server for its records and
 // data; the control program answers on its connection only where the run needs it.
 TEST_F(LanRun, ModeFourProgramMovesItsDataOnItsOwnConnection) {

@@ -70,7 +70,7 @@ TEST_F(RemoteRun, FailureCarriesTheFailInfoLine) {
     std::memcpy(par.data(), &p, sizeof p);
     LoadProbe(par);
     board.Command(4, 7, 0);
-    board.ExpectRecords({{130, 1, "7"}, {129, 1, "7:123456-0022-0033"}});
+    board.ExpectRecords({{130, 1, "7"}, {129, 1, "7:123456-0022-0033\n"}});
     EXPECT_EQ(board.LcdLine(2, ResultLine("FAIL", " FAIL")), ResultLine("FAIL", " FAIL"));
     EXPECT_EQ(board.Peer().Leds(), (std::array<int, 3>{0, 1, 0}));
 }
@@ -102,13 +102,13 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ChildEnd,
                          ::testing::Values(EndCase{"setup_failure",
                                                    "exit 255",
                                                    1,
-                                                   {{129, 1, "1:ALGO SETUP FAIL"}},
+                                                   {{129, 1, "1:ALGO SETUP FAIL\n"}},
                                                    "#D:alg exit status 255\n",
                                                    "FIRST         FAIL  "},
                                            EndCase{"bad_operation",
                                                    "exit 254",
                                                    2,
-                                                   {{129, 1, "2:BAD OPERATION"}},
+                                                   {{129, 1, "2:BAD OPERATION\n"}},
                                                    "#D:alg exit status 254\n",
                                                    "SECOND        FAIL  "},
                                            EndCase{"segfault",
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{130, 1, "2"}, {129, 1, "2:000000-0000-0000"}}},
         KindCase{
             "xsvf", 5, 1, "exit 0", "[-v][-m1][-x/tmp/tmpbuf]", {{130, 1, "1"}, {128, 2, "1"}}},
-        KindCase{"svf_other_status_is_success",
+        KindCase{"svf_other_status",
                  4,
                  1,
                  "exit 7",
@@ -235,7 +235,7 @@ TEST_F(RemoteRun, ProgramThatCannotStartIsAFailedRun) {
     LoadScript("exit 5");
     std::filesystem::permissions(board.Host("/tmp/algo"), std::filesystem::perms::owner_read);
     board.Command(4, 1, 0);
-    board.ExpectRecords({{139, 0, "Sys Err:Algo Run"}, {129, 1, "0:000000-0000-0000"}});
+    board.ExpectRecords({{139, 0, "Sys Err:Algo Run"}, {129, 1, "0:000000-0000-0000\n"}});
     EXPECT_TRUE(board.WaitConsole("#E:run alg error\n"));
 }
 

@@ -1,7 +1,10 @@
 // The project store on the simulated SD card: store, check, list, send, select and remove, the
-// refused names, large transfers in pieces and a store that stops early.
+// refused names and transfers, large transfers in pieces, a store that stops early and a PC
+// that goes away mid-block.
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "board_fixture.h"
@@ -181,7 +184,9 @@ TEST_P(UnsafeName, NeverReachesOutsideTheCard) {
     board.Start();
     board.Remote();
     board.Command(6, 0, 7, name);
-    board.ExpectRecords({{128, 1}, {129, 3}});
+    board.ExpectRecords({{128, 1}});
+    ASSERT_EQ(board.Peer().SendData(Bytes(7, 0x77)), 7u);
+    board.ExpectRecords({{129, 3}});
     board.Command(7, 0, 0, name);
     board.ExpectRecords({{129, 11, "none"}});
     board.Command(8, 3, 0, name);
@@ -198,6 +203,95 @@ TEST_P(UnsafeName, NeverReachesOutsideTheCard) {
 INSTANTIATE_TEST_SUITE_P(Names, UnsafeName,
                          ::testing::Values("../x.prj", "sub/x.prj", "sub\\x.prj", "..", ""));
 
+// A transfer the board refuses after the PC has been told to send (128/1), or that gets no
+// answer at all: its bytes are taken off the link and dropped, so the next piece arrives
+// intact instead of beginning with them.
+struct Refusal {
+    const char* name;
+    const char* blocked;  // made a directory, so that the transfer's file cannot be made
+    int id, p1, p2;
+    const char* text;
+    size_t bytes;
+    std::vector<Expect> replies;
+    const char* console;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedTransfer : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedTransfer, LeavesNoDataOnTheLink) {
+    const Refusal& c = GetParam();
+    Board board;
+    board.Start();
+    board.Remote();
+    if (c.blocked) {
+        std::filesystem::remove(board.Host(c.blocked));
+        std::filesystem::create_directories(board.Host(c.blocked));
+    }
+    board.Command(c.id, c.p1, c.p2, c.text);
+    if (c.id == 6) board.ExpectRecords({{128, 1}});
+    ASSERT_EQ(board.Peer().SendData(Bytes(c.bytes, 0x77)), c.bytes);
+    board.ExpectRecords(c.replies);
+    ASSERT_TRUE(board.WaitConsole(c.console)) << board.Console();
+
+    const Bytes piece = prjbuild::Pattern(16, 3);
+    board.Piece(4, piece);
+    ASSERT_TRUE(board.WaitConsole("#Dbg:buf over\n")) << board.Console();
+    EXPECT_EQ(board.ReadFile("/tmp/tmpbuf"), piece);
+    EXPECT_EQ(board.Next(200).Code, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedTransfer,
+    ::testing::Values(
+        Refusal{"store_name", nullptr, 6, 0, 7, "../x.prj", 7, {{129, 3}}, "#SE:gen prj\n"},
+        Refusal{"store_file",
+                "/tmp/mmc/prjrecv~.tmp",
+                6,
+                0,
+                7,
+                "x.prj",
+                7,
+                {{129, 3}},
+                "#SE:gen prj\n"},
+        Refusal{"download", "/tmp/mmc/testdownfile", 34, 7, 0, "", 7, {}, "#SE:gen file\n"},
+        Refusal{"fpga_text", nullptr, 2, 3, 7, "7", 7, {}, " new fpga:7:7\n"},
+        Refusal{"par_file", "/tmp/par", 2, 1, 756, "", 756, {}, "#E: cann't /tmp/par\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A head whose last buffer's size and offset, added as 64-bit numbers, wrap round to the file
+// size describes no buffer: the check and the selection refuse it.
+TEST(Store, LastBufferEndThatWrapsIsBroken) {
+    Board board;
+    board.Start();
+    board.Remote();
+    const struct {
+        const char* name;
+        int64_t size, offset;
+    } heads[] = {
+        {"wrap.prj", INT64_MIN, INT64_MIN},  // the offset gets the file size added below
+        {"over.prj", INT64_MAX, 1},          // each valid, their sum beyond 64 bits
+    };
+    for (const auto& h : heads) {
+        Bytes file = prjbuild::Build(ProbeProject(256));
+        PrjInfo info = prjbuild::InfoOf(file);
+        info.BufSize[0] = h.size;
+        info.BufOffset[0] = h.offset == INT64_MIN ? INT64_MIN + int64_t(file.size()) : h.offset;
+        std::memcpy(file.data() + kPrjInfoOffset, &info, sizeof info);
+        prjbuild::Seal(file);
+        board.Store(h.name, file);
+        board.ExpectRecords({{128, 4}});
+        board.Command(8, 3, 0, h.name);
+        const std::string sum = PythonWordSum(board.Host(std::string("/tmp/mmc/") + h.name));
+        board.ExpectRecords({{129, 11, "BROKEN[" + sum + "]"}});
+        board.Command(7, 0, 0, h.name);
+        board.ExpectRecords({{129, 11, "broken"}});
+    }
+}
+
 TEST(Store, SixteenMegabyteProjectAndBufferArriveIntact) {
     Board board;
     board.Start();
@@ -213,23 +307,59 @@ TEST(Store, SixteenMegabyteProjectAndBufferArriveIntact) {
     EXPECT_TRUE(board.ReadFile("/tmp/tmpbuf") == buffer);
 }
 
+// Stores old as "keep.prj", then starts storing replacement under the same name and sends the
+// first half of it.
+void StartCutOffStore(Board& board, const Bytes& old, const Bytes& replacement) {
+    board.Store("keep.prj", old);
+    board.ExpectRecords({{128, 4}});
+    board.Command(6, 0, int(replacement.size()), "keep.prj");
+    board.ExpectRecords({{128, 1}});
+    const size_t half = replacement.size() / 2;
+    ASSERT_EQ(board.Peer().SendData({replacement.data(), half}), half);
+}
+
 TEST(Store, StoreThatStopsEarlyLeavesTheOldProjectInPlace) {
     Board board;
     board.Start();
     board.Remote();
     const Bytes old = prjbuild::Build(ProbeProject(256));
-    board.Store("keep.prj", old);
-    board.ExpectRecords({{128, 4}});
-
-    const Bytes replacement = prjbuild::Build(ProbeProject(4 << 20));
-    board.Command(6, 0, int(replacement.size()), "keep.prj");
-    board.ExpectRecords({{128, 1}});
-    const size_t half = replacement.size() / 2;
-    ASSERT_EQ(board.Peer().SendData({replacement.data(), half}), half);
+    StartCutOffStore(board, old, prjbuild::Build(ProbeProject(4 << 20)));
     // The PC goes away mid-transfer and the board is switched off.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     board.Kill();
     EXPECT_EQ(board.ReadFile("/tmp/mmc/keep.prj"), old);
+
+    // What arrived of the cut-off store is removed when the board starts again.
+    ASSERT_TRUE(board.Exists("/tmp/mmc/prjrecv~.tmp"));
+    board.Start();
+    board.Remote();
+    EXPECT_FALSE(board.Exists("/tmp/mmc/prjrecv~.tmp"));
+    EXPECT_EQ(board.ReadFile("/tmp/mmc/keep.prj"), old);
+}
+
+// The PC going away in the middle of a data block: the board's read fails instead of waiting
+// for ever, the store is reported failed, and the PC that comes back is served.
+TEST(Store, PcGoneMidBlockFailsTheStoreAndTheNextCommandIsServed) {
+    Board board;
+    board.Start();
+    board.Remote();
+    const Bytes old = prjbuild::Build(ProbeProject(256));
+    const Bytes replacement = prjbuild::Build(ProbeProject(64 << 10));
+    StartCutOffStore(board, old, replacement);
+    board.Peer().SetPresent(false);
+    EXPECT_TRUE(board.WaitConsole("#SE:receive data\n")) << board.Console();
+    EXPECT_EQ(board.LcdLine(2, "    DOWN ERR!       "), "    DOWN ERR!       ");
+
+    board.Peer().SetPresent(true);
+    EXPECT_EQ(board.Next(200).Code, -1) << "records sent while the PC was away are lost";
+    board.Command(8, 3, 0, "keep.prj");
+    board.ExpectRecords({{128, 1, PythonWordSum(board.Host("/tmp/mmc/keep.prj"))}});
+    EXPECT_EQ(board.ReadFile("/tmp/mmc/keep.prj"), old);
+    EXPECT_FALSE(board.Exists("/tmp/mmc/prjrecv~.tmp"));
+    // Nothing of the broken block is left on the data channel.
+    board.Store("next.prj", replacement);
+    board.ExpectRecords({{128, 4}});
+    EXPECT_EQ(board.ReadFile("/tmp/mmc/next.prj"), replacement);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The head-block check of a project file, the word sum and the names the PC may use.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "prjbuild.h"
@@ -56,6 +57,25 @@ TEST(Chkprj, TellsTheFirstFaultOfTheHeadBlocks) {
          2},
         {"last buffer one byte short", [](Parts& p) { p.size += 1; }, 3},
         {"64-bit end", [](Parts& p) { p.info.BufOffset[1] += int64_t(1) << 32; }, 3},
+        // Size and offset come from the file: their sum is not taken past 64 bits.
+        {"end beyond 64 bits",
+         [](Parts& p) {
+             p.info.BufSize[1] = INT64_MAX;
+             p.info.BufOffset[1] = 1;
+         },
+         3},
+        {"end that wraps to the file size",
+         [](Parts& p) {
+             p.info.BufSize[1] = INT64_MIN;
+             p.info.BufOffset[1] = INT64_MIN + p.size;
+         },
+         3},
+        {"negative size",
+         [](Parts& p) {
+             p.info.BufOffset[1] += 10;
+             p.info.BufSize[1] = -10;
+         },
+         3},
     };
     for (const Case& c : cases) {
         Parts p = HeadOf(Valid());

@@ -71,7 +71,12 @@ TEST_F(Wait, DecodesEveryKindOfEnd) {
         std::ofstream(plat::HostPath("/tmp/mmc/log.txt"), std::ios::trunc).flush();
         LastResult = 7;
         const int result = Run([&] {
-            if (c.status < 0) raise(-c.status);
+            // The default action, not a handler the process may hold (a sanitizer's), so
+            // that the child dies of the signal.
+            if (c.status < 0) {
+                signal(-c.status, SIG_DFL);
+                raise(-c.status);
+            }
             _exit(c.status);
         });
         EXPECT_EQ(result, c.result) << c.what;
@@ -80,12 +85,28 @@ TEST_F(Wait, DecodesEveryKindOfEnd) {
     }
 }
 
+// The failure line is the first line of the file up to and with its newline, at most 38
+// characters; the run line takes its newline from it, or gets one when it has none.
 TEST_F(Wait, FailureTakesTheFirstLineOfTheFailureFile) {
-    std::ofstream(plat::HostPath("/tmp/failinfo"), std::ios::trunc)
-        << "1:000010-0001-0002\nsecond line\n";
-    EXPECT_EQ(Run([] { _exit(1); }), -1);
-    EXPECT_STREQ(FailLine, "1:000010-0001-0002");
-    EXPECT_EQ(HostFile("/tmp/mmc/log.txt"), "OP:PROG:F:1:000010-0001-0002\n");
+    const std::string cut = "1:" + std::string(36, 'L');  // 38 characters of a longer line
+    const struct {
+        std::string file;
+        std::string line;
+        std::string logLine;
+    } cases[] = {
+        {"1:000010-0001-0002\nsecond line\n", "1:000010-0001-0002\n",
+         "OP:PROG:F:1:000010-0001-0002\n"},
+        {"1:NO NEWLINE", "1:NO NEWLINE", "OP:PROG:F:1:NO NEWLINE\n"},
+        {cut + "LL\n", cut, "OP:PROG:F:" + cut + "\n"},
+        {"", "", "OP:PROG:F:\n"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(plat::HostPath("/tmp/mmc/log.txt"), std::ios::trunc).flush();
+        std::ofstream(plat::HostPath("/tmp/failinfo"), std::ios::trunc) << c.file;
+        EXPECT_EQ(Run([] { _exit(1); }), -1);
+        EXPECT_EQ(std::string(FailLine), c.line) << c.file;
+        EXPECT_EQ(HostFile("/tmp/mmc/log.txt"), c.logLine) << c.file;
+    }
 }
 
 TEST_F(Wait, WaitOutlastingTheWatchTicksStillGetsTheRealEnd) {

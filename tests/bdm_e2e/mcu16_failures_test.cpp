@@ -144,7 +144,7 @@ TEST_P(Mcu16Failure, ReportsItsLine) {
     (f.paged ? Paged : Linear)(job);
     job.image = RandomBytes(static_cast<size_t>(job.param.AreaLength[0]), 11);
     f.setUp(job);
-    const RunResult r = job.Run(f.op);
+    const ProgramResult r = job.Run(f.op);
     EXPECT_EQ(r.status, 1) << Text(r);
     if (*f.failInfo) {
         EXPECT_EQ(job.board.FailInfo(), std::string(f.failInfo) + "\n");
@@ -182,7 +182,7 @@ TEST(Mcu16BdmFailures, ClockSetFasterThanMeasuredFails) {
     Linear(job);
     job.image = RandomBytes(0x40000, 12);
     HoldsImage(job);
-    const RunResult r = job.Run(kOpVerify);
+    const ProgramResult r = job.Run(kOpVerify);
     EXPECT_EQ(r.status, 1) << Text(r);
     EXPECT_GT(job.Counts().lostEdges, 0u);
 }

@@ -78,8 +78,8 @@ class Mcu16Bdm : public ::testing::TestWithParam<Program16> {
     }
 };
 
-TEST_P(Mcu16Bdm, ProgramWritesBothMemoriesAndLeavesTheChipOpen) {
-    const RunResult r = job.Run(kOpProgram);
+TEST_P(Mcu16Bdm, ProgramLeavesTheChipOpen) {
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(ChipSpans(job, GetParam().spans), Programmed(job));
     EXPECT_TRUE(sim::bdm::SecurityOpen(job.ProgramByte(GetParam().securityByte)));
@@ -94,7 +94,7 @@ TEST_P(Mcu16Bdm, ReadReturnsTheChip) {
     const Bytes chip = RandomBytes(job.image.size(), 8);
     PreloadSpans(job, chip, GetParam().spans);
     job.SetProgram(GetParam().securityByte, {0xFE});
-    const RunResult r = job.Run(kOpRead);
+    const ProgramResult r = job.Run(kOpRead);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     // The linear program sends its parts at their own addresses, the paged one back to back.
     const Bytes expected = [&] {
@@ -108,18 +108,18 @@ TEST_P(Mcu16Bdm, ReadReturnsTheChip) {
 }
 
 // The security byte is never compared, and BlankCheck leaves out the word holding it.
-TEST_P(Mcu16Bdm, VerifyAndBlankCheckPassWithoutTheSecurityByte) {
+TEST_P(Mcu16Bdm, SecurityByteNotCompared) {
     EXPECT_EQ(job.Run(kOpBlankCheck).status, 5) << job.board.FailInfo();
     PreloadSpans(job, job.image, GetParam().spans);
     job.SetProgram(GetParam().securityByte, {0xFE});
-    const RunResult r = job.Run(kOpVerify);
+    const ProgramResult r = job.Run(kOpVerify);
     EXPECT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
 }
 
-TEST_P(Mcu16Bdm, EraseOpensASecuredChipAndSecurityClosesIt) {
+TEST_P(Mcu16Bdm, EraseOpensSecurityCloses) {
     PreloadSpans(job, job.image, GetParam().spans);
     job.SetProgram(GetParam().securityByte, {0xFF});  // secured
-    RunResult r = job.Run(kOpErase);
+    ProgramResult r = job.Run(kOpErase);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     Bytes chip = ChipSpans(job, GetParam().spans);
     EXPECT_EQ(job.ProgramByte(GetParam().securityByte), 0xFE);
@@ -142,10 +142,10 @@ TEST_P(Mcu16Bdm, EraseOpensASecuredChipAndSecurityClosesIt) {
     EXPECT_EQ(job.board.FailInfo(), want);
 }
 
-TEST_P(Mcu16Bdm, AutoErasesProgramsAndVerifies) {
+TEST_P(Mcu16Bdm, AutoEraseProgramVerify) {
     PreloadSpans(job, RandomBytes(job.image.size(), 9), GetParam().spans);
     std::strncpy(job.param.AutoSeq, "513", sizeof job.param.AutoSeq);
-    const RunResult r = job.Run("0");
+    const ProgramResult r = job.Run("0");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     for (const char* op : {"5", "1", "3"}) EXPECT_TRUE(r.Has(std::string("128/2/") + op)) << op;
     EXPECT_EQ(ChipSpans(job, GetParam().spans), Programmed(job));
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, Mcu16Bdm, ::testing::Values(kPaged, kLinear),
 
 // Blocks from byte 1 up to byte 2 are neither written nor read, and with byte 3 = 0 no data
 // page is: they keep what they hold. The page numbers wrap at 8 bits (4 x 0x7D = 0xF4).
-TEST(Mcu16BdmPaged, SkippedBlocksAndNoDataPagesAreLeftAlone) {
+TEST(Mcu16BdmPaged, SkippedBlocksLeftAlone) {
     BdmJob job(PAGED_PATH, "paged");
     job.param.ParamBytes[0] = 0x7D;
     job.param.ParamBytes[1] = 0x7D;
@@ -169,7 +169,7 @@ TEST(Mcu16BdmPaged, SkippedBlocksAndNoDataPagesAreLeftAlone) {
     const Bytes other = RandomBytes(0x20000, 5);
     job.SetProgram(0x7D0000, other);
     job.SetData(0x100000, Bytes(0x800, 0x00));
-    const RunResult r = job.Run(kOpProgram);
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     const Bytes p = job.Program();
     const auto at = [&](uint32_t g) { return p.begin() + (g - job.preset.program.first); };
@@ -178,7 +178,7 @@ TEST(Mcu16BdmPaged, SkippedBlocksAndNoDataPagesAreLeftAlone) {
     EXPECT_EQ(job.Data()[0], 0x00) << "no data flash written";
     job.SetProgram(0x7F0000, Bytes(0x10000, 0xFF));
     job.SetProgram(0x7FFF0F, {0xFE});
-    const RunResult blank = job.Run(kOpBlankCheck);
+    const ProgramResult blank = job.Run(kOpBlankCheck);
     EXPECT_EQ(blank.status, 5) << "not blank, but skipped: " << job.board.FailInfo();
 }
 
@@ -189,7 +189,7 @@ TEST(Mcu16BdmLinear, NoEepromWithWordZero1024) {
     job.param.ParamWords[0] = 1024;
     job.image = RandomBytes(0x40000, 6);
     job.SetData(0x400, Bytes(0x200, 0x00));
-    const RunResult r = job.Run(kOpProgram);
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
     for (const std::string& rec : r.records) EXPECT_NE(rec.rfind("131/0/400", 0), 0u) << rec;
     EXPECT_EQ(job.Data()[0], 0x00);

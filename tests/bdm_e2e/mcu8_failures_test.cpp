@@ -138,7 +138,7 @@ TEST_P(Mcu8Failure, ReportsItsLine) {
     (f.eeprom ? Eeprom : Linear)(job);
     job.image = RandomBytes(0x10000, 31);
     f.setUp(job);
-    const RunResult r = job.Run(f.op);
+    const ProgramResult r = job.Run(f.op);
     EXPECT_EQ(r.status, 1) << Text(r);
     EXPECT_EQ(job.board.FailInfo(), std::string(f.failInfo) + "\n");
     EXPECT_EQ(r.out.find("Operate fail\n") != std::string::npos, f.operateFail) << r.out;

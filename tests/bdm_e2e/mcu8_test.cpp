@@ -71,8 +71,8 @@ class Mcu8Bdm : public ::testing::TestWithParam<Program8> {
     bool Eeprom() const { return GetParam().preset == std::string("eeprom"); }
 };
 
-TEST_P(Mcu8Bdm, ProgramWritesTheRangesAndLeavesTheChipOpen) {
-    const RunResult r = job.Run(kOpProgram);
+TEST_P(Mcu8Bdm, ProgramLeavesTheChipOpen) {
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(ChipSpans(job, GetParam().spans), ImageSpans(job.image, GetParam().spans));
     EXPECT_EQ(job.ProgramByte(kNvTrim), 0x5C) << "the factory trim is kept";
@@ -86,9 +86,9 @@ TEST_P(Mcu8Bdm, ProgramWritesTheRangesAndLeavesTheChipOpen) {
     EXPECT_EQ(job.Engine().cellsCorrupted, 0u);
 }
 
-TEST_P(Mcu8Bdm, ReadReturnsTheMapWithErasedBytesOutsideTheRanges) {
+TEST_P(Mcu8Bdm, ReadFillsOutsideTheRanges) {
     PreloadSpans(job, job.image, GetParam().spans);
-    const RunResult r = job.Run(kOpRead);
+    const ProgramResult r = job.Run(kOpRead);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     Bytes expected;
     if (Eeprom()) expected.assign(job.image.begin(), job.image.begin() + 0x200);
@@ -106,20 +106,20 @@ TEST_P(Mcu8Bdm, ReadReturnsTheMapWithErasedBytesOutsideTheRanges) {
 }
 
 // The reserved bytes (NV trims and the security byte) are never compared.
-TEST_P(Mcu8Bdm, VerifyAndBlankCheckPassWithoutTheReservedBytes) {
-    const RunResult blank = job.Run(kOpBlankCheck);
+TEST_P(Mcu8Bdm, ReservedBytesNotCompared) {
+    const ProgramResult blank = job.Run(kOpBlankCheck);
     EXPECT_EQ(blank.status, 5) << job.board.FailInfo();
     EXPECT_NE(blank.out.find("\t\t---- blankcheck end ----\n"), std::string::npos);
     PreloadSpans(job, job.image, GetParam().spans);
-    const RunResult r = job.Run(kOpVerify);
+    const ProgramResult r = job.Run(kOpVerify);
     EXPECT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
 }
 
-TEST_P(Mcu8Bdm, SecurityClosesTheChipFromTheNextPowerUp) {
+TEST_P(Mcu8Bdm, SecurityClosesAtPowerUp) {
     const Span& first = GetParam().spans[0];
     job.image[first.offset] = 0x5A;
     PreloadSpans(job, job.image, GetParam().spans);
-    RunResult r = job.Run(kOpSecurity);
+    ProgramResult r = job.Run(kOpSecurity);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.ProgramByte(kNvOpt), 0xFC);
     EXPECT_NE(r.out.find("\t\t---- security end ----\n"), std::string::npos);
@@ -131,10 +131,10 @@ TEST_P(Mcu8Bdm, SecurityClosesTheChipFromTheNextPowerUp) {
     EXPECT_EQ(job.board.FailInfo(), want);
 }
 
-TEST_P(Mcu8Bdm, AutoErasesProgramsAndVerifies) {
+TEST_P(Mcu8Bdm, AutoEraseProgramVerify) {
     PreloadSpans(job, RandomBytes(0x10000, 22), GetParam().spans);
     std::strncpy(job.param.AutoSeq, "513", sizeof job.param.AutoSeq);
-    const RunResult r = job.Run("0");
+    const ProgramResult r = job.Run("0");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(ChipSpans(job, GetParam().spans), ImageSpans(job.image, GetParam().spans));
     EXPECT_NE(r.out.find("Erase start\n"), std::string::npos);
@@ -155,13 +155,13 @@ int CountAt(const sim::bdm::Preset& p, int trim, uint8_t divider, double synthHz
 
 // ConfigBlock byte 0 = 0xFE and 31250 Hz (0x7A12): the search stops at a trim whose DCO
 // measures 16000 kHz within 96, shows both on the LCD and stores it.
-TEST(Mcu8BdmEeprom, TrimSearchMeetsTheWantedFrequency) {
+TEST(Mcu8BdmEeprom, TrimSearchMeetsTheFrequency) {
     BdmJob job(EEPROM_PATH, "eeprom");
     EepromLayout(job.param);
     job.param.ConfigBlock[0] = 0xFE;
     job.param.ConfigBlock[2] = 0x12;
     job.param.ConfigBlock[3] = 0x7A;
-    const RunResult r = job.Run(kOpErase);
+    const ProgramResult r = job.Run(kOpErase);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     const int trim = job.ProgramByte(kNvTrim);
     const int d = 2048000 / CountAt(job.preset, trim, 0x00, 16e6);
@@ -176,7 +176,7 @@ TEST(Mcu8BdmEeprom, TrimSearchMeetsTheWantedFrequency) {
 }
 
 // A frequency outside 31250-39063 stores the factory trim Erase read before its mass erase.
-TEST(Mcu8BdmEeprom, FrequencyOutOfRangeRestoresTheFactoryTrim) {
+TEST(Mcu8BdmEeprom, OutOfRangeKeepsFactoryTrim) {
     for (const bool search : {true, false}) {
         SCOPED_TRACE(search ? "search asked" : "no search");
         BdmJob job(EEPROM_PATH, "eeprom");
@@ -191,7 +191,7 @@ TEST(Mcu8BdmEeprom, FrequencyOutOfRangeRestoresTheFactoryTrim) {
 }
 
 // SpeedClass 1 writes 0x40 to ICSC2 at every connect.
-TEST(Mcu8BdmEeprom, SpeedClassSetsTheClockDividerAtEveryConnect) {
+TEST(Mcu8BdmEeprom, SpeedClassAtEveryConnect) {
     BdmJob job(EEPROM_PATH, "eeprom");
     EepromLayout(job.param);
     job.param.SpeedClass = 1;
@@ -208,7 +208,7 @@ TEST(Mcu8BdmLinear, TrimSearchStoresTheTrialMinusOne) {
     Linear8Layout(job.param);
     job.param.ConfigBlock[0] = 0x12;  // 31250 Hz: m wanted 1000
     job.param.ConfigBlock[1] = 0x7A;
-    const RunResult r = job.Run(kOpErase);
+    const ProgramResult r = job.Run(kOpErase);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     const int stored = job.ProgramByte(kNvTrim);
     const auto m = [&](int trim) {
@@ -223,7 +223,7 @@ TEST(Mcu8BdmLinear, TrimSearchStoresTheTrialMinusOne) {
 }
 
 // Out of range, the linear search reads the chip's trim and Erase stores it again.
-TEST(Mcu8BdmLinear, FrequencyOutOfRangeKeepsTheChipsTrim) {
+TEST(Mcu8BdmLinear, OutOfRangeKeepsChipsTrim) {
     BdmJob job(LINEAR8_PATH, "linear8");
     Linear8Layout(job.param);
     job.SetProgram(kNvTrim, {0x4D});
@@ -232,13 +232,13 @@ TEST(Mcu8BdmLinear, FrequencyOutOfRangeKeepsTheChipsTrim) {
 }
 
 // A length short of the map: Read sends the whole map, what it did not read as erased.
-TEST(Mcu8BdmEeprom, ReadPastTheAreaLengthSendsErasedBytes) {
+TEST(Mcu8BdmEeprom, ReadPastTheLengthIsErased) {
     BdmJob job(EEPROM_PATH, "eeprom");
     EepromLayout(job.param);
     job.param.AreaLength[0] = 0x1200;
     job.SetProgram(0x1000, Bytes(0x100, 0x11));
     job.SetProgram(0xFF00, Bytes(0x100, 0x22));
-    const RunResult r = job.Run(kOpRead);
+    const ProgramResult r = job.Run(kOpRead);
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
     ASSERT_EQ(r.readBack.size(), 0x200u + 0xF000u);
     EXPECT_EQ(r.readBack[0x200], 0x11);

@@ -33,7 +33,7 @@ struct CommandFixture {
     }
 };
 
-TEST(BdmCommandModule, LaunchWithoutTheDividerIsAnAccessError) {
+TEST(BdmCommandModule, NoDividerIsAnAccessError) {
     CommandFixture f;
     f.Phrase(0x7F0000, 0x00);
     f.Launch();
@@ -48,7 +48,7 @@ TEST(BdmCommandModule, LaunchWithoutTheDividerIsAnAccessError) {
     EXPECT_EQ(f.Fstat(), 0x00) << "busy";
 }
 
-TEST(BdmCommandModule, PhraseProgramsOnTheFlashClockAndTwiceIsCounted) {
+TEST(BdmCommandModule, PhraseTimeAndSecondProgram) {
     CommandFixture f;
     f.b.chip.Write(0x0100, 7, f.now);  // 8 MHz / 8
     f.Phrase(0x7F0008, 0x5F);
@@ -130,7 +130,7 @@ TEST(BdmCommandModule, DataWordsEraseAllAndUnsecure) {
     }
 }
 
-TEST(BdmCommandModule, PowerLossLosesOnlyACommandStillRunning) {
+TEST(BdmCommandModule, PowerLossLosesARunningCommand) {
     for (const uint64_t lossUs : {100, 300}) {
         CommandFixture f;
         f.b.chip.Write(0x0100, 7, f.now);
@@ -160,7 +160,7 @@ struct ByteFixture {
     double FclkUs() { return 40e6 / b.chip.Clock().Hz(); }
 };
 
-TEST(BdmByteModule, CommandOutOfOrderOrBeforeTheDividerIsRefused) {
+TEST(BdmByteModule, OutOfOrderIsRefused) {
     {
         ByteFixture f;
         f.Command(0x2000, 0x00, 0x20);

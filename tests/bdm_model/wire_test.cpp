@@ -57,7 +57,7 @@ struct Speed {
 };
 class BdmHostSpeed : public ::testing::TestWithParam<Speed> {};
 
-TEST_P(BdmHostSpeed, WorksOnlyNearTheChipsClock) {
+TEST_P(BdmHostSpeed, NearTheChipsClock) {
     const Speed s = GetParam();
     Bench b(P("paged"));
     Host h(b, s.hostRatio);

@@ -255,6 +255,29 @@ TEST_F(TextLoaderTest, TiTxtLines) {
     }
 }
 
+// Destination offsets up to the 64-bit limit place the bytes past every buffer file; the sum
+// of an address and such an offset is never taken beyond 64 bits.
+TEST_F(TextLoaderTest, OffsetsNearTheLimitDropTheBytes) {
+    const struct {
+        int format;
+        const char* text;
+    } cases[] = {
+        {5, "@5F\n01 02\nq\n"},
+        {5, "@FFFFFFFF\n01 02\nq\n"},
+        {1, ":0400100001020304E2\n:00000001FF\n"},
+        {2, "S1130000000102030405060708090A0B0C0D0E0F74\n"},
+    };
+    for (const auto& c : cases) {
+        for (const int64_t offset : {INT64_MAX, INT64_MAX - 0x10}) {
+            WriteText(Path("in.txt"), c.text);
+            MakeBuffer("dst", 0x40, 0xEE);
+            EXPECT_EQ(Load(WPath("in.txt"), WPath("dst"), c.format, 0, offset, 0, 0, nullptr), 0)
+                << c.text;
+            EXPECT_EQ(ReadBytes(Path("dst")), Bytes(0x40, 0xEE)) << c.text;
+        }
+    }
+}
+
 TEST_F(TextLoaderTest, MissingFilesAndNegativeArguments) {
     WriteText(Path("in.hex"), ":0400100001020304E2\n");
     MakeBuffer("dst", 0x20, 0xEE);

@@ -32,16 +32,4 @@ TEST(Clock, PausesFollowTheTimeScale) {
     EXPECT_LT(ms, 250.0);
 }
 
-TEST(Ping, AnswersComeFromTheBoardDescription) {
-    simtest::WriteFile(SandboxRoot() + "/.board/board.conf",
-                       "lan.reachable = 192.168.1.10, 127.0.0.5\n");
-    EXPECT_EQ(plat::Ping("127.0.0.5", 100), 1);
-    EXPECT_EQ(plat::Ping("192.168.1.10", 100), 1);
-    uint64_t t0 = sim::NowNs();
-    EXPECT_EQ(plat::Ping("192.168.1.1", 100), 0);
-    EXPECT_EQ(sim::NowNs() - t0, 100'000'000u) << "the timeout passes in simulated time";
-    EXPECT_EQ(plat::Ping("192.168.1.300", 100), -1);
-    EXPECT_EQ(plat::Ping("", 100), -1);
-}
-
 }  // namespace

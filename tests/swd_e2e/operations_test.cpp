@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "project_file.h"
 #include "swd_board.h"
@@ -93,7 +95,7 @@ class EveryOperation : public testing::TestWithParam<Case> {
 
 #define EXPECT_DONE(r, pb) EXPECT_EQ((r).status, 5) << (r).out << (pb).board.FailInfo()
 
-TEST_P(EveryOperation, MainFlashOptionsAndOtp) {
+TEST_P(EveryOperation, FlashOptionsAndOtp) {
     ProgramBoard pb(program(), mode());
     const SwdBoard& b = pb.board;
     const uint32_t from = pb.RangeStart();
@@ -196,7 +198,7 @@ TEST_P(EveryOperation, AutoSequence) {
 // Each main-flash handler of one AUTO run starts from the area's start, whatever the handler
 // before it left: with a word the chip cannot take (already 0), Read returns the chip's bytes
 // (not the buffer that Program fetched) and Verify finds that word.
-TEST_P(EveryOperation, EachHandlerOfAnAutoRunStartsAtTheAreaStart) {
+TEST_P(EveryOperation, HandlersStartAtArea) {
     ProgramBoard pb(program(), mode());
     const uint32_t bad = pb.RangeStart() + 0x10;
     pb.board.SetFlash(bad, {0, 0, 0, 0});
@@ -243,8 +245,11 @@ const Mode* const kModes[] = {&kRemote, &kFile};
 INSTANTIATE_TEST_SUITE_P(Programs, EveryOperation,
                          testing::Combine(testing::ValuesIn(kPrograms), testing::ValuesIn(kModes)),
                          [](const testing::TestParamInfo<Case>& info) {
-                             return std::string(std::get<0>(info.param)->name) + "_" +
-                                    std::get<1>(info.param)->name;
+                             // Without the programs' common "mcu32_swd_", to keep names short.
+                             const std::string_view family = "mcu32_swd_";
+                             std::string program = std::get<0>(info.param)->name;
+                             if (program.starts_with(family)) program.erase(0, family.size());
+                             return program + "_" + std::get<1>(info.param)->name;
                          });
 
 }  // namespace

@@ -125,6 +125,7 @@ ssize_t Write(int fd, const void* buf, size_t count) {
 }
 
 int Close(int fd) {
+    simbackend::CloseRawPeer(fd);
     if (fd >= 0 && fd < kMaxFds) {
         NodeTable& t = Nodes();
         std::unique_ptr<sim::NodeModel> model;

@@ -11,6 +11,8 @@ namespace plat::simbackend {
 std::string SandboxPath(const char* boardPath);
 // Whether fd is an open "/dev/mem" descriptor of this process.
 bool IsMemFd(int fd);
+// Closes the network end of a raw socket (before the socket itself is closed).
+void CloseRawPeer(int fd);
 
 }  // namespace plat::simbackend
 

@@ -6,10 +6,9 @@
 // requests get no answer, "flash-stuck" a flash command never ends). It sees its supply (VCC,
 // channel 1) and its reset line (GPG2, logical pin 7; an input counts as released). Its counts
 // (counts.h) add up over every process in "$ROOT/.board/bdm.stats".
-#include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "framework/engines/bdm_bit.h"
 #include "link.h"
@@ -25,30 +24,26 @@ const Preset& PresetFromBoard() {
     return *p;
 }
 
-bool Has(const std::vector<std::string>& list, const char* item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 Counts& SharedCounts() {
     return *reinterpret_cast<Counts*>(sim::MapShared("bdm.stats", sizeof(Counts), 0).data());
 }
 
 struct ChipHolder {
-    ChipHolder(const Preset& p, const std::vector<std::string>& faults)
+    ChipHolder(const Preset& p, const std::set<std::string>& faults)
         : chip(p, sim::MapShared(sim::BoardParam("target.state", "bdm") + ".mem", StoreBytes(p), 0),
                SharedCounts(),
                ClockChoice{
                    .hz = static_cast<uint32_t>(sim::BoardParamInt("target.clock", 0)),
                    .trimStepPpm = static_cast<int32_t>(sim::BoardParamInt("target.trimstep", 0))},
-               ChipFaults{.flashStuck = Has(faults, "flash-stuck")}) {}
+               ChipFaults{.flashStuck = faults.count("flash-stuck") > 0}) {}
     Chip chip;
 };
 
 class BdmSocket : public sim::Target, public sim::GpioDevice, private ChipHolder, public Link {
   public:
-    explicit BdmSocket(const std::vector<std::string>& faults)
+    explicit BdmSocket(const std::set<std::string>& faults)
         : ChipHolder(PresetFromBoard(), faults),
-          Link(chip, SharedCounts(), LinkFaults{.noSync = Has(faults, "no-sync")}) {
+          Link(chip, SharedCounts(), LinkFaults{.noSync = faults.count("no-sync") > 0}) {
         sim::AttachGpio(this);
         Look(sim::NowNs());
     }
@@ -78,7 +73,7 @@ class BdmSocket : public sim::Target, public sim::GpioDevice, private ChipHolder
 };
 
 SIM_REGISTER(sim::RegisterTarget("bdm", [] {
-    return std::make_unique<BdmSocket>(sim::BoardParamList("target.fault"));
+    return std::make_unique<BdmSocket>(sim::TargetFaults({"no-sync", "flash-stuck"}));
 }));
 
 }  // namespace

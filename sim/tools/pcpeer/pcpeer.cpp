@@ -41,8 +41,16 @@ size_t Peer::PendingData() const {
     return sim::AttachUsb(root_).toPcDat->Available();
 }
 
+void Peer::SetPresent(bool present) {
+    sim::AttachUsb(root_).SetPcPresent(present);
+}
+
 bool Peer::PressKey(int code) {
     return sim::KeyQueue(sim::StateAt(root_).key, code);
+}
+
+size_t Peer::KeysWaiting() const {
+    return sim::KeysQueued(sim::StateAt(root_).key);
 }
 
 void Peer::HoldKey(int code, int holdMs) {

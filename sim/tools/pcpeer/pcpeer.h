@@ -52,9 +52,14 @@ class Peer {
     size_t ReceiveData(std::span<uint8_t> data, int timeoutMs = 5000);
     // Bytes from the board waiting to be received.
     size_t PendingData() const;
+    // The PC going away from the link (false) and coming back (true): meanwhile the board's
+    // writes are lost and a data read it cannot complete fails.
+    void SetPresent(bool present);
 
     // A press delivered to exactly one key read of the program (followed by one release).
     bool PressKey(int code);
+    // Presses not yet taken by a key read of the program.
+    size_t KeysWaiting() const;
     // A key held for holdMs milliseconds of real time.
     void HoldKey(int code, int holdMs);
     std::array<std::string, 4> LcdLines() const;

@@ -1,16 +1,10 @@
 #include "bdm_job.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 
-#include "board_tool.h"
-#include "fpga_image.h"
+#include "board_state.h"
 #include "framework/regs.h"
 #include "pcpeer.h"
-#include "platform.h"
 
 namespace {
 
@@ -23,7 +17,7 @@ const sim::bdm::Preset& Find(const std::string& name) {
 }
 
 template <typename T>
-T ReadStats(const Board& board, const char* path) {
+T ReadStats(const TestBoard& board, const char* path) {
     const Bytes s = board.Read(path);
     T v{};
     if (s.size() >= sizeof v) std::memcpy(&v, s.data(), sizeof v);
@@ -36,22 +30,28 @@ BdmJob::BdmJob(const std::string& programPath, const std::string& presetName,
                const std::string& extra, bool withChip)
     : preset(Find(presetName)),
       program(programPath),
-      board((withChip ? "target = bdm\n" : "") + std::string("target.preset = ") + presetName +
-            "\n" + extra) {
-    board.Write("/tmp/fpga0", sim::MakeFpgaImage("BDMBIT"));
-    RunBoardTool(board.Root(), {FPGA_LOAD_PATH}, "the BDMBIT image did not configure", true);
+      board({.target = withChip ? "bdm" : "",
+             .preset = presetName,
+             .description = extra,
+             .fpga = "BDMBIT"}) {
     param = MakeParam("Program,Read,Verify,BlankCheck,Erase,Security", "", 0, 0);
     param.VccLevel = 50;
     param.Vcc2Level = 50;
 }
 
-RunResult BdmJob::Run(const std::string& op, const std::string& tags, const RecordWatch& watch) {
+ProgramResult BdmJob::Run(const std::string& op, const std::string& tags,
+                          const RecordWatch& watch) {
     board.WriteParam(param);
     board.Write("/tmp/failinfo", {});
-    return RunAlgo(board, program, op, ImageData(image), tags, watch);
+    return board.Run({.program = program,
+                      .op = op,
+                      .tags = tags,
+                      .pcData = ImageData(image),
+                      .watch = watch,
+                      .limit = std::chrono::seconds(60)});
 }
 
-RunResult BdmJob::Run(int op, const std::string& tags) {
+ProgramResult BdmJob::Run(int op, const std::string& tags) {
     return Run(std::to_string(op), tags);
 }
 
@@ -104,20 +104,20 @@ BdmEngineStats BdmJob::Engine() const {
     return ReadStats<BdmEngineStats>(board, "/.board/bdm_engine.stats");
 }
 
-std::string Text(const RunResult& r) {
+std::string Text(const ProgramResult& r) {
     std::string all;
     for (const auto& rec : r.records) all += rec + "\n";
     return all + r.out;
 }
 
-int LastProgress(const RunResult& r) {
+int LastProgress(const ProgramResult& r) {
     int last = -1;
     for (const std::string& rec : r.records)
         if (rec.rfind("145/", 0) == 0) last = std::stoi(rec.substr(4));
     return last;
 }
 
-std::string LcdOf(const Board& board) {
+std::string LcdOf(const TestBoard& board) {
     return pcpeer::Peer(board.Root()).LcdText();
 }
 
@@ -151,14 +151,5 @@ void PreloadSpans(const BdmJob& job, const Bytes& image, const std::vector<Span>
 }
 
 uint32_t IntMask(const std::string& root) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("BOARD_SIM_ROOT", root.c_str(), 1);
-        const int fd = plat::Open("/dev/mem", O_RDWR | O_SYNC);
-        const plat::RegWindow w = plat::MapWindow(fd, regs::PHYS_INTCTL, regs::WINDOW_SIZE);
-        _exit(w.Read32(regs::INTMSK) & regs::INTMSK_TIMER4 ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? regs::INTMSK_TIMER4 : 0;
+    return sim::StateAt(root).intctl[regs::INTMSK / 4] & regs::INTMSK_TIMER4;
 }

@@ -1,5 +1,5 @@
-// A BDM program as the control program starts it, on a fresh simulated board with the BDM
-// bit image in the FPGA and the BDM target model in the socket; the test plays the PC and
+// A BDM program as the control program starts it, on a fresh test board with the BDM bit
+// image in the FPGA and the BDM target model in the socket; the test plays the PC and
 // looks at the chip's memory and counts.
 #pragma once
 
@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "algo_run.h"
 #include "counts.h"
 #include "flash_store.h"
+#include "job_param.h"
+#include "test_board.h"
 
 enum BdmOp : int { kOpProgram = 1, kOpRead, kOpVerify, kOpBlankCheck, kOpErase, kOpSecurity };
 
@@ -23,9 +24,9 @@ struct BdmJob {
     BdmJob(const std::string& program, const std::string& preset, const std::string& extra = "",
            bool withChip = true);
 
-    RunResult Run(int op, const std::string& tags = "_m1_");
-    RunResult Run(const std::string& op, const std::string& tags = "_m1_",
-                  const RecordWatch& watch = {});
+    ProgramResult Run(int op, const std::string& tags = "_m1_");
+    ProgramResult Run(const std::string& op, const std::string& tags = "_m1_",
+                      const RecordWatch& watch = {});
 
     // The chip's memories (the model's state file), formatted when the model never ran.
     Bytes Program() const;
@@ -39,7 +40,7 @@ struct BdmJob {
 
     const sim::bdm::Preset& preset;
     const std::string program;
-    Board board;
+    TestBoard board;
     ParamBlock param;
     Bytes image;  // what the PC holds for area 0
 
@@ -68,8 +69,8 @@ void PreloadSpans(const BdmJob& job, const Bytes& image, const std::vector<Span>
 uint32_t IntMask(const std::string& root);
 
 // The text of a run (its records and console) for failure messages.
-std::string Text(const RunResult& r);
+std::string Text(const ProgramResult& r);
 // The last progress value of a run (-1 none).
-int LastProgress(const RunResult& r);
+int LastProgress(const ProgramResult& r);
 // The LCD's four lines of the board.
-std::string LcdOf(const Board& board);
+std::string LcdOf(const TestBoard& board);

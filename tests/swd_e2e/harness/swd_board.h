@@ -1,14 +1,15 @@
-// A fresh simulated board with the Cortex-M SWD target in its socket and the SWD image in the
-// FPGA, the chip's memory as a test sets and inspects it, and the programs' parameter block.
+// A fresh test board with the Cortex-M SWD target in its socket and the SWD image in the FPGA,
+// the chip's memory as a test sets and inspects it, and the programs' parameter block.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
 
 #include "probe_run.h"
-#include "sandbox.h"
 #include "sector_flash_store.h"
+#include "test_board.h"
 
 // One of the Cortex-M flash programs and the chip it is meant for.
 struct SwdProgram {
@@ -51,19 +52,26 @@ constexpr int32_t kIdMaker = 0xBA, kIdDevice = 0x477;
 ParamBlock SwdParam(int64_t start0, int64_t length0, int64_t otpLength = 512,
                     const char* autoSeq = "");
 
+// The PC's side of a range that starts at chip offset start: the piece of image at the offset
+// a data request names. image must outlive the runs.
+PcData FromImage(const Bytes& image, int64_t start = 0);
+
 class SwdBoard {
   public:
     // extra: further board description lines ("target.fault = wait", ...).
     explicit SwdBoard(const SwdProgram& program, const std::string& extra = "");
 
-    const Sandbox& Box() const { return box_; }
+    const TestBoard& Box() const { return box_; }
     const SwdProgram& Program() const { return program_; }
 
     // Runs the program as the control program would ("algo", project, op, tags).
     ProbeResult Run(const std::string& op, const std::string& tags = "_m1_",
                     PcData pcData = PatternData) const;
+    // How long a run may take before it is killed: more than the default for operations that
+    // run out a long poll budget (400000 reads take seconds, under the sanitizers many).
+    void SetRunLimit(std::chrono::seconds limit) { runLimit_ = limit; }
     // The FailInfo line the last run left.
-    std::string FailInfo() const { return box_.ReadText("/tmp/failinfo"); }
+    std::string FailInfo() const { return box_.FailInfo(); }
 
     // The SWD engine's counts since the board was made: rising SWCLK edges, and edges at
     // which the board and the target drove SWDIO against each other.
@@ -85,5 +93,6 @@ class SwdBoard {
     void Edit(F edit) const;
 
     const SwdProgram& program_;
-    Sandbox box_;
+    TestBoard box_;
+    std::chrono::seconds runLimit_ = ProgramRun{}.limit;
 };

@@ -1,0 +1,27 @@
+# Fails when a test's full name (suite, test and parameter) is longer than MAX characters, so
+# that ctest's output stays readable in a terminal of 100 columns (tests/README.md).
+# cmake -DCTEST=<ctest> -DBUILD=<build dir> -DMAX=<n> -P test_names.cmake
+execute_process(COMMAND ${CTEST} --test-dir ${BUILD} -N OUTPUT_VARIABLE listing
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "ctest -N failed (${result})")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(long "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^ *Test +#[0-9]+: (.*)$")
+    math(EXPR count "${count} + 1")
+    string(LENGTH "${CMAKE_MATCH_1}" length)
+    if(length GREATER MAX)
+      string(APPEND long "  ${length} ${CMAKE_MATCH_1}\n")
+    endif()
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "ctest -N listed no test")
+endif()
+if(long)
+  message(FATAL_ERROR "test names longer than ${MAX} characters:\n${long}")
+endif()
+message(STATUS "${count} test names of at most ${MAX} characters")
