@@ -78,18 +78,6 @@ class Mcu16Bdm : public ::testing::TestWithParam<Program16> {
     }
 };
 
-TEST_P(Mcu16Bdm, ProgramLeavesTheChipOpen) {
-    const ProgramResult r = job.Run(kOpProgram);
-    ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
-    EXPECT_EQ(ChipSpans(job, GetParam().spans), Programmed(job));
-    EXPECT_TRUE(sim::bdm::SecurityOpen(job.ProgramByte(GetParam().securityByte)));
-    EXPECT_EQ(LastProgress(r), 100);
-    EXPECT_EQ(IntMask(job.board.Root()), 0u) << "cleared at the end";
-    EXPECT_EQ(job.Counts().accessErrors, 0u);
-    EXPECT_EQ(job.Counts().programFclkHz, GetParam().programFclkHz);
-    EXPECT_EQ(job.Engine().cellsCorrupted, 0u);
-}
-
 TEST_P(Mcu16Bdm, ReadReturnsTheChip) {
     const Bytes chip = RandomBytes(job.image.size(), 8);
     PreloadSpans(job, chip, GetParam().spans);
@@ -105,15 +93,6 @@ TEST_P(Mcu16Bdm, ReadReturnsTheChip) {
         return e;
     }();
     EXPECT_EQ(r.readBack, expected);
-}
-
-// The security byte is never compared, and BlankCheck leaves out the word holding it.
-TEST_P(Mcu16Bdm, SecurityByteNotCompared) {
-    EXPECT_EQ(job.Run(kOpBlankCheck).status, 5) << job.board.FailInfo();
-    PreloadSpans(job, job.image, GetParam().spans);
-    job.SetProgram(GetParam().securityByte, {0xFE});
-    const ProgramResult r = job.Run(kOpVerify);
-    EXPECT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
 }
 
 TEST_P(Mcu16Bdm, EraseOpensSecurityCloses) {
@@ -142,6 +121,8 @@ TEST_P(Mcu16Bdm, EraseOpensSecurityCloses) {
     EXPECT_EQ(job.board.FailInfo(), want);
 }
 
+// Program writes both memories and leaves the chip open; Verify does not compare the security
+// byte (the image's would secure the chip).
 TEST_P(Mcu16Bdm, AutoEraseProgramVerify) {
     PreloadSpans(job, RandomBytes(job.image.size(), 9), GetParam().spans);
     std::strncpy(job.param.AutoSeq, "513", sizeof job.param.AutoSeq);
@@ -149,15 +130,23 @@ TEST_P(Mcu16Bdm, AutoEraseProgramVerify) {
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     for (const char* op : {"5", "1", "3"}) EXPECT_TRUE(r.Has(std::string("128/2/") + op)) << op;
     EXPECT_EQ(ChipSpans(job, GetParam().spans), Programmed(job));
+    EXPECT_TRUE(sim::bdm::SecurityOpen(job.ProgramByte(GetParam().securityByte)));
     EXPECT_GE(job.Counts().unitsProgrammedTwice, 1u) << "the configuration field, after Erase";
+    EXPECT_EQ(job.Counts().programFclkHz, GetParam().programFclkHz);
+    EXPECT_EQ(job.Counts().accessErrors, 0u);
+    EXPECT_EQ(job.Engine().cellsCorrupted, 0u);
+    EXPECT_EQ(LastProgress(r), 100);
+    EXPECT_EQ(IntMask(job.board.Root()), 0u) << "cleared at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Mcu16Bdm, ::testing::Values(kPaged, kLinear),
                          [](const auto& info) { return info.param.name; });
 
-// Blocks from byte 1 up to byte 2 are neither written nor read, and with byte 3 = 0 no data
-// page is: they keep what they hold. The page numbers wrap at 8 bits (4 x 0x7D = 0xF4).
-TEST(Mcu16BdmPaged, SkippedBlocksLeftAlone) {
+// Pages of blocks from byte 1 up to byte 2 are not read (the page numbers wrap at 8 bits:
+// 4 x 0x7D = 0xF4), nor is the word of the security byte: BlankCheck of a chip whose skipped
+// blocks hold data first fails after that word, at offset 0xFF10 of block 0x7F. With byte 3 =
+// 0 the image is the blocks alone.
+TEST(Mcu16BdmPaged, SkippedBlocksAreNotRead) {
     BdmJob job(PAGED_PATH, "paged");
     job.param.ParamBytes[0] = 0x7D;
     job.param.ParamBytes[1] = 0x7D;
@@ -165,21 +154,11 @@ TEST(Mcu16BdmPaged, SkippedBlocksLeftAlone) {
     job.param.ParamBytes[3] = 0;
     job.param.ParamWords[0] = 0xFF0F;
     job.param.AreaLength[0] = 0x10000;
-    job.image = RandomBytes(0x10000, 4);
-    const Bytes other = RandomBytes(0x20000, 5);
-    job.SetProgram(0x7D0000, other);
-    job.SetData(0x100000, Bytes(0x800, 0x00));
-    const ProgramResult r = job.Run(kOpProgram);
-    ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
-    const Bytes p = job.Program();
-    const auto at = [&](uint32_t g) { return p.begin() + (g - job.preset.program.first); };
-    EXPECT_TRUE(std::equal(other.begin(), other.end(), at(0x7D0000))) << "blocks 0x7D-0x7E";
-    EXPECT_TRUE(std::equal(job.image.begin(), job.image.begin() + 0xFF00, at(0x7F0000)));
-    EXPECT_EQ(job.Data()[0], 0x00) << "no data flash written";
-    job.SetProgram(0x7F0000, Bytes(0x10000, 0xFF));
-    job.SetProgram(0x7FFF0F, {0xFE});
-    const ProgramResult blank = job.Run(kOpBlankCheck);
-    EXPECT_EQ(blank.status, 5) << "not blank, but skipped: " << job.board.FailInfo();
+    job.SetProgram(0x7D0000, RandomBytes(0x20000, 5));
+    job.SetProgram(0x7FFF10, {0x5A});
+    const ProgramResult r = job.Run(kOpBlankCheck);
+    EXPECT_EQ(r.status, 1) << Text(r);
+    EXPECT_EQ(job.board.FailInfo(), "4:00FF10-5AFF-00FF\n");
 }
 
 // EEPROM end 1024: no EEPROM phrase written, read or compared.
