@@ -57,6 +57,11 @@ struct Preset {
     bool flagStatus;          // 0x70 flag status register
     uint64_t pageProgramNs, subsectorEraseNs, sectorEraseNs, chipEraseNs, statusWriteNs;
     uint8_t sr1Default, sr2Default;  // factory values of the non-volatile status bits
+    // A program or erase that protection refuses sets P_ERR (SR1 bit 6) or E_ERR (bit 5), and
+    // the chip stays busy until a clear-status command (0x30) or a power cycle. Without it the
+    // command is ignored and the chip is ready at once.
+    bool failFlags = false;
+    uint8_t statusBytes = 2;  // data bytes a status write (0x01) takes: 1, or 1 and 2
 };
 
 constexpr uint32_t kMiB = 1u << 20;
@@ -69,17 +74,17 @@ constexpr std::array<Preset, 9> kPresets{{
     {"hybrid32m_bottom", 32 * kMiB, {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80}, 6, 0x01, 0x18, 0x18,
      256, Hybrid::kBottom, DybDefault::kUnprotected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
      true, true, Past16M::kContinue, 0x400, 0, false,
-     250'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00},
+     250'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00, true},
     // The same with the sub-sectors at the top and a 512-byte page buffer.
     {"hybrid32m_top_p512", 32 * kMiB, {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80}, 6, 0x01, 0x18, 0x18,
      512, Hybrid::kTop, DybDefault::kUnprotected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
      true, true, Past16M::kContinue, 0x400, 0, false,
-     340'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00},
+     340'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00, true},
     // As hybrid32m_bottom, but a 3-byte-address read wraps inside its 16-MiB bank.
     {"hybrid32m_wrap", 32 * kMiB, {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80}, 6, 0x01, 0x18, 0x18,
      256, Hybrid::kBottom, DybDefault::kUnprotected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
      true, true, Past16M::kWrapBank, 0x400, 0, false,
-     250'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00},
+     250'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00, true},
     // 16 MiB, 3-byte addresses, BP bits with TB in SR1, security registers.
     {"uniform16m", 16 * kMiB, {0xEF, 0x40, 0x18}, 3, 0xEF, 0x17, 0x17,
      256, Hybrid::kNone, DybDefault::kUnprotected, kWelUsual, 0xFC, 0x43, 0x1C, 0x20, 0,
@@ -99,12 +104,12 @@ constexpr std::array<Preset, 9> kPresets{{
     {"flag64m", 64 * kMiB, {0x20, 0xBA, 0x20}, 3, 0x20, 0x19, 0x19,
      256, Hybrid::kNone, DybDefault::kUnprotected, kWelUsual | kWelBank, 0xFC, 0x00, 0x5C, 0x20,
      0, true, true, Past16M::kWrapBank, 0x40, 0, true,
-     500'000, 50'000'000, 300'000'000, 60'000'000'000ull, 8'000'000, 0x00, 0x00},
+     500'000, 50'000'000, 300'000'000, 60'000'000'000ull, 8'000'000, 0x00, 0x00, false, 1},
     // 2 MiB chip identified by 0x90, secured OTP region (entered with 0xB1).
     {"rems2m_otp", 2 * kMiB, {0xC2, 0x20, 0x15}, 3, 0xC2, 0x14, 0x14,
      256, Hybrid::kNone, DybDefault::kUnprotected, kWelUsual, 0xBC, 0x00, 0x3C, 0, 0,
      false, false, Past16M::kWrapBank, 0, 64, false,
-     600'000, 60'000'000, 700'000'000, 15'000'000'000ull, 40'000'000, 0x00, 0x00},
+     600'000, 60'000'000, 700'000'000, 15'000'000'000ull, 40'000'000, 0x00, 0x00, false, 1},
     // 4 MiB chip whose blocks power up locked and open with the global unlock (0x98).
     {"globallock4m", 4 * kMiB, {0xBF, 0x26, 0x42}, 3, 0xBF, 0x42, 0x42,
      256, Hybrid::kNone, DybDefault::kProtected, kWelUsual, 0x00, 0x00, 0x00, 0, 0,
