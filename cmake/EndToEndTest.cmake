@@ -8,7 +8,7 @@
 # add_app_e2e_test(<name> SOURCES <files...> PROBE <target> [the keywords above])
 #
 # An end-to-end test on the control program's fixture (tests/app_e2e/board_fixture.h: the real
-# `app` on a fresh simulated board, the test as the PC, and auto_run.h); PROBE is the program
+# `app` on a fresh bare test board, the test as the PC, and auto_run.h); PROBE is the program
 # the fixture's ProbeProgram() reads.
 include_guard(GLOBAL)
 
@@ -47,7 +47,7 @@ function(add_app_e2e_test name)
     SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/app_e2e/board_fixture.cpp
             ${PROJECT_SOURCE_DIR}/tests/app_e2e/auto_run.cpp
     INCLUDES ${PROJECT_SOURCE_DIR}/tests/app_e2e ${ARG_INCLUDES}
-    LIBRARIES pcpeer prjbuild_lib ${ARG_LIBRARIES}
+    LIBRARIES board_support prjbuild_lib ${ARG_LIBRARIES}
     PROGRAMS APP_PATH=app PROBE_PATH=${ARG_PROBE} ${ARG_PROGRAMS}
     DEFINITIONS ${ARG_DEFINITIONS}
     OPTIONS ${ARG_OPTIONS})

@@ -9,15 +9,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "board_setup.h"
 #include "counter_reporter.h"
 #include "pcpeer.h"
 #include "prjbuild.h"
+#include "test_board.h"
 
 namespace {
 
@@ -65,26 +64,21 @@ void BM_PipeCopy(benchmark::State& state) {
 class BenchBoard {
   public:
     BenchBoard() {
-        root_ = (std::filesystem::temp_directory_path() / "app-bench-XXXXXX").string();
-        if (!mkdtemp(root_.data())) std::abort();
-        sim::PrepareBoard(root_, "");
         pid_ = fork();
         if (pid_ == 0) {
-            setenv("BOARD_SIM_ROOT", root_.c_str(), 1);
+            setenv("BOARD_SIM_ROOT", box_.Root().c_str(), 1);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             execl(APP_PATH, "app", nullptr);
             _exit(127);
         }
-        peer_.emplace(root_);
+        peer_.emplace(box_.Root());
         peer_->SendCommand(1, 1, 1);
         for (int i = 0; i < 6; ++i) peer_->ReceiveRecord(5000);
     }
     ~BenchBoard() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     bool Store(const prjbuild::Bytes& data) {
         peer_->SendCommand(6, 0, int(data.size()), "bench.prj");
@@ -96,7 +90,7 @@ class BenchBoard {
     }
 
   private:
-    std::string root_;
+    TestBoard box_{{.bare = true}};  // app brings it up itself
     pid_t pid_ = -1;
     std::optional<pcpeer::Peer> peer_;
 };

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "algo_run.h"
-#include "targets/spinor/presets.h"
+#include "job_param.h"
+#include "presets.h"
+#include "test_board.h"
 
 namespace {
 
@@ -19,25 +19,23 @@ constexpr uint32_t kBytes = 16u << 20;
 constexpr double kSpiHz = 25e6 / (25000000 / 12000000);  // SpeedClass 0 asks for 12 MHz
 
 // The last time stamp of the run's trace, in seconds.
-double TraceEnd(const Board& board) {
-    for (const auto& e : std::filesystem::directory_iterator(board.Host("/tmp"))) {
-        if (e.path().extension() != ".vcd") continue;
-        std::ifstream in(e.path());
-        double last = -1;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line[0] == '#') last = std::stod(line.substr(1)) / 1e9;
-        }
-        return last;
+double TraceEnd(const TestBoard& board, int pid) {
+    std::ifstream in(board.TraceOf(pid));
+    double last = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '#') last = std::stod(line.substr(1)) / 1e9;
     }
-    return -1;
+    return last;
 }
 
 }  // namespace
 
 int main() {
     const spinor::Preset& chip = spinor::kPresets[0];
-    Board board("target = spinor\ntarget.preset = " + std::string(chip.name) +
-                "\ntrace.file = /tmp/clock.vcd\ntrace.lines = GPH7\n");
+    TestBoard board({.target = "spinor",
+                     .preset = std::string(chip.name),
+                     .trace = {"GPH7"},
+                     .traceFile = "/tmp/clock.vcd"});
     ParamBlock p =
         MakeParam("ReadId,Program,Read,Verify,BlankCheck,Erase,Protect,Unprotect", "24", 0, kBytes);
     p.SpeedClass = 0;
@@ -52,7 +50,8 @@ int main() {
     board.WriteParam(p);
 
     const auto t0 = std::chrono::steady_clock::now();
-    const RunResult r = RunAlgo(board, NOR_PROGRAM, "0", ImageData(image));
+    const ProgramResult r = board.Run(
+        {.program = NOR_PROGRAM, .pcData = ImageData(image), .limit = std::chrono::seconds(60)});
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
@@ -64,7 +63,7 @@ int main() {
     const double pages = kBytes / 256.0;
     const double programFloor = pages * static_cast<double>(chip.pageProgramNs) / 1e9;
     const double bitsFloor = 2.0 * kBytes * 8 / kSpiHz;  // written once, read once
-    const double simulated = TraceEnd(board);
+    const double simulated = TraceEnd(board, r.pid);
     std::printf("nor_spi_sectorunprotect, %s, 16 MiB Program + Verify at %.1f MHz: %s\n",
                 std::string(chip.name).c_str(), kSpiHz / 1e6,
                 ok ? "chip holds the image, Verify passed" : "FAILED");

@@ -25,7 +25,7 @@ Stats Read(const SwimJob& job) {
 bool Measure(SwimJob& job, const char* name, int op, double fixedSeconds) {
     const Stats before = Read(job);
     const auto t0 = std::chrono::steady_clock::now();
-    const RunResult r = job.Run(op);
+    const ProgramResult r = job.Run(op);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const Stats after = Read(job);

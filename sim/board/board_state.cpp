@@ -77,13 +77,17 @@ void SetSupplyState(int channel, const Supply& state) {
     slot.volts = state.volts;
 }
 
-bool TargetPowered() {
+bool ChannelPowered(int channel) {
     static const double vmin = [] {
         std::string v = BoardParam("target.vmin");
         return v.empty() ? 1.6 : std::stod(v);
     }();
-    Supply vcc = SupplyState(1);
-    return vcc.on && vcc.volts >= vmin;
+    const Supply supply = SupplyState(channel);
+    return supply.on && supply.volts >= vmin;
+}
+
+bool TargetPowered() {
+    return ChannelPowered(1);
 }
 
 }  // namespace sim

@@ -41,15 +41,15 @@ can::PeerSettings PeerFromBoard() {
         std::ifstream in(InSandbox(send), std::ios::binary);
         s.message.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    for (const std::string& f : BoardParamList("can.peer.fault")) {
-        can::PeerFaults& p = s.faults;
-        if (f == "no-fc") p.noFlowControl = true;
-        if (f == "overflow") p.overflow = true;
-        if (f == "wrong-length") p.wrongLength = true;
-        if (f == "wrong-sn") p.wrongSequence = true;
-        if (f == "short") p.shortLast = true;
-        if (f == "short-first") p.shortFirst = true;
-    }
+    const auto f =
+        TargetFaults({"no-fc", "overflow", "wrong-length", "wrong-sn", "short", "short-first"},
+                     "can.peer.fault");
+    s.faults = {.noFlowControl = f.contains("no-fc"),
+                .overflow = f.contains("overflow"),
+                .wrongLength = f.contains("wrong-length"),
+                .wrongSequence = f.contains("wrong-sn"),
+                .shortLast = f.contains("short"),
+                .shortFirst = f.contains("short-first")};
     return s;
 }
 
@@ -152,7 +152,7 @@ class CanBus {
     std::vector<Frame> inbox_;
     uint32_t txId_ = 0x7E0, rxId_ = 0x7E8, rate_ = kRates[0];
     uint32_t written_ = 0;
-    const bool txRefused_ = BoardParam("can.fault") == "tx-refused";
+    const bool txRefused_ = TargetFaults({"tx-refused"}, "can.fault").contains("tx-refused");
 };
 
 CanBus& Bus() {

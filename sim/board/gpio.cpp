@@ -158,4 +158,17 @@ bool PullupOn(Port port, int bit) {
     return PullupLevels(Regs() + port * 4, port) >> bit & 1;
 }
 
+std::optional<GpioLine> GpioLineNamed(std::string_view name) {
+    if (name.size() < 4 || name.size() > 5 || name.substr(0, 2) != "GP" || name[2] < 'A' ||
+        name[2] > 'H')
+        return std::nullopt;
+    int bit = 0;
+    for (char c : name.substr(3)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        bit = bit * 10 + (c - '0');
+    }
+    if (bit > 31) return std::nullopt;
+    return GpioLine{static_cast<Port>(name[2] - 'A'), bit};
+}
+
 }  // namespace sim

@@ -11,9 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -39,6 +43,12 @@ std::string BoardParam(const std::string& key, const std::string& fallback = "")
 long BoardParamInt(const std::string& key, long fallback = 0);
 // A comma-separated value's items, blanks around them dropped, empty ones left out.
 std::vector<std::string> BoardParamList(const std::string& key);
+// The faults the board description asks the socket's model to show ("target.fault", or another
+// key of the model's): items of a comma-separated list, blanks around them allowed, each an
+// exact name out of known (all the model can show). A name the model does not know ends the
+// process with a message, so that a misspelt fault never passes for no fault.
+std::set<std::string> TargetFaults(std::initializer_list<std::string_view> known,
+                                   const std::string& key = "target.fault");
 // The exit status of a process that ran the shell command "reboot".
 constexpr int kRebootExitStatus = 222;
 
@@ -53,8 +63,9 @@ struct Supply {
     double volts = 0.0;
 };
 Supply SupplyState(int channel);  // 0 VPP, 1 VCC, 2
-// VCC (channel 1) switched on at a level a chip runs on (from the board description's
-// "target.vmin", default 1.6 V).
+// The channel switched on at a level a chip runs on (from the board description's
+// "target.vmin", default 1.6 V); TargetPowered is VCC's (channel 1).
+bool ChannelPowered(int channel);
 bool TargetPowered();
 // Set by the supply model when a DAC word or a switch line changes.
 void SetSupplyState(int channel, const Supply& state);
@@ -80,6 +91,12 @@ void DetachGpio(GpioDevice* device);
 int BoardOutput(Port port, int bit);
 int PinFunction(Port port, int bit);  // the CON field (port A: its one bit)
 bool PullupOn(Port port, int bit);
+// A line by its name: "GP", the port letter and the bit number ("GPH6"); nullopt for another.
+struct GpioLine {
+    Port port;
+    int bit;
+};
+std::optional<GpioLine> GpioLineNamed(std::string_view name);
 
 // ---- Register windows and device nodes owned by models ----------------------------------
 class WindowModel {

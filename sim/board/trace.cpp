@@ -41,16 +41,9 @@ struct Tracer {
         int index = static_cast<int>(names.size());
         names.push_back(name);
         levels.push_back(-1);
-        // GPIO lines: "GP" port letter and bit number.
-        if (name.size() >= 4 && name[0] == 'G' && name[1] == 'P' && name[2] >= 'A' &&
-            name[2] <= 'H') {
-            char* end = nullptr;
-            long bit = strtol(name.c_str() + 3, &end, 10);
-            if (*end == '\0' && bit >= 0 && bit < 32) {
-                int port = name[2] - 'A';
-                portMask[port] |= 1u << bit;
-                portLine[port][bit] = index;
-            }
+        if (const auto line = GpioLineNamed(name)) {
+            portMask[line->port] |= 1u << line->bit;
+            portLine[line->port][line->bit] = index;
         }
     }
 

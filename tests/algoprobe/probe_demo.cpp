@@ -57,7 +57,7 @@ void PrintRecords(const ProbeResult& r) {
     }
 }
 
-void Run(const Sandbox& board, const char* title, const ProbeRun& run) {
+void Run(const ProbeBoard& board, const char* title, const ProbeRun& run) {
     std::printf("\n== %s: algo %s %s %s\n", title, run.project.c_str(), run.op.c_str(),
                 run.tags.c_str());
     const ProbeResult r = RunProbe(board, run);
@@ -68,7 +68,7 @@ void Run(const Sandbox& board, const char* title, const ProbeRun& run) {
     std::printf("\n");
 }
 
-void PrintLcd(const Sandbox& board) {
+void PrintLcd(const ProbeBoard& board) {
     std::printf("    LCD:\n    +--------------------+\n");
     for (const std::string& line : pcpeer::Peer(board.Root()).LcdLines())
         std::printf("    |%-20s|\n", line.c_str());
@@ -78,7 +78,7 @@ void PrintLcd(const Sandbox& board) {
 }  // namespace
 
 int main() {
-    Sandbox board;
+    ProbeBoard board;
     std::printf("simulated board at %s\n", board.Root().c_str());
 
     ParamBlock p = ProbeParam("413", 0x100, 64);

@@ -13,18 +13,11 @@
 #include <sstream>
 #include <thread>
 
-#include "board_setup.h"
 #include "framework/params.h"
 #include "prjbuild.h"
 
 namespace e2e {
 namespace {
-
-std::string MakeRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "app-e2e-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    return tmpl;
-}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -40,24 +33,22 @@ std::string Show(const Record& r) {
     return out.str();
 }
 
-Board::Board(const std::string& description) : root_(MakeRoot()), peer_(root_) {
-    sim::PrepareBoard(root_, description);
-}
+Board::Board(const std::string& description)
+    : box_({.description = description, .bare = true}), peer_(box_.Root()) {}
 
 Board::~Board() {
     Kill();
-    std::error_code ec;
-    if (!::testing::Test::HasFailure())
-        std::filesystem::remove_all(root_, ec);
-    else
-        std::fprintf(stderr, "sandbox kept: %s\n", root_.c_str());
+    if (::testing::Test::HasFailure()) {
+        box_.Keep();
+        std::fprintf(stderr, "sandbox kept: %s\n", Root().c_str());
+    }
 }
 
 void Board::Start() {
-    const std::string console = root_ + "/console.txt";
+    const std::string console = Host("/console.txt");
     pid_ = fork();
     if (pid_ == 0) {
-        setenv("BOARD_SIM_ROOT", root_.c_str(), 1);
+        setenv("BOARD_SIM_ROOT", Root().c_str(), 1);
         const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(fd, 1);
         dup2(fd, 2);
@@ -101,7 +92,7 @@ std::string Board::LcdLine(int n, const std::string& text, int timeoutMs) {
 }
 
 std::string Board::Console() const {
-    std::ifstream in(root_ + "/console.txt");
+    std::ifstream in(Host("/console.txt"));
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -172,18 +163,15 @@ Bytes Board::ReceiveData(size_t count, int timeoutMs) {
 }
 
 void Board::WriteFile(const std::string& boardPath, const Bytes& data) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(boardPath)).parent_path());
-    std::ofstream out(Host(boardPath), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    box_.Write(boardPath, data);
 }
 
 void Board::WriteText(const std::string& boardPath, const std::string& text) const {
-    WriteFile(boardPath, Bytes(text.begin(), text.end()));
+    box_.WriteText(boardPath, text);
 }
 
 Bytes Board::ReadFile(const std::string& boardPath) const {
-    std::ifstream in(Host(boardPath), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return box_.Read(boardPath);
 }
 
 bool Board::Exists(const std::string& boardPath) const {

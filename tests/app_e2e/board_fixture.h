@@ -1,5 +1,5 @@
-// A simulated board with the real `app` running on it, and the PC peer attached: a fresh
-// sandbox per test, app's console captured in "$ROOT/console.txt".
+// A simulated board with the real `app` running on it, and the PC peer attached: a fresh bare
+// test board per test (app brings it up itself), app's console captured in "$ROOT/console.txt".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pcpeer.h"
+#include "test_board.h"
 
 namespace e2e {
 
@@ -30,9 +31,9 @@ class Board {
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    const std::string& Root() const { return root_; }
+    const std::string& Root() const { return box_.Root(); }
     pcpeer::Peer& Peer() { return peer_; }
-    std::string Host(const std::string& boardPath) const { return root_ + boardPath; }
+    std::string Host(const std::string& boardPath) const { return box_.Host(boardPath); }
 
     void Start();
     // The exit status of app (-1 not ended in time, 128 + n for a signal).
@@ -68,7 +69,7 @@ class Board {
     bool Exists(const std::string& boardPath) const;
 
   private:
-    std::string root_;
+    TestBoard box_;
     pcpeer::Peer peer_;
     pid_t pid_ = -1;
     int status_ = -1;

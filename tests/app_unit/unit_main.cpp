@@ -1,20 +1,12 @@
-// One sandbox board for the whole test binary, made before any test touches the platform.
+// One bare test board for the whole test binary, made before any test touches the platform.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <string>
-
-#include "board_setup.h"
+#include "test_board.h"
 
 int main(int argc, char** argv) {
-    std::string root = (std::filesystem::temp_directory_path() / "app-unit-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 2;
-    setenv("BOARD_SIM_ROOT", root.c_str(), 1);
-    sim::PrepareBoard(root, "");
+    const TestBoard board({.bare = true});
+    setenv("BOARD_SIM_ROOT", board.Root().c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -17,22 +17,18 @@
 #include "framework/supply.h"
 #include "framework/windows.h"
 #include "sim.h"
+#include "test_board.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A sandbox with an SPI NOR chip in the socket, made before the first framework call.
+// A bare test board with an SPI NOR chip in the socket, made before the first framework call.
 const fs::path& Sandbox() {
+    static const TestBoard board({.target = "spinor", .preset = "uniform2m", .bare = true});
     static const fs::path root = [] {
-        char dir[] = "/tmp/buses_test.XXXXXX";
-        fs::path p = mkdtemp(dir);
-        fs::create_directories(p / ".board");
-        fs::create_directories(p / "dev");
-        std::ofstream(p / ".board/board.conf") << "target = spinor\ntarget.preset = uniform2m\n";
-        setenv("BOARD_SIM_ROOT", p.c_str(), 1);
-        atexit([] { fs::remove_all(getenv("BOARD_SIM_ROOT")); });
-        return p;
+        setenv("BOARD_SIM_ROOT", board.Root().c_str(), 1);
+        return fs::path(board.Root());
     }();
     return root;
 }

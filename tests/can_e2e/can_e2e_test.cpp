@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "board_files.h"
 #include "capture.h"
 #include "random_bytes.h"
+#include "test_board.h"
 #include "text_lines.h"
 
 namespace {
@@ -37,14 +37,13 @@ struct Seen {
 
 struct CanBoard {
     explicit CanBoard(const std::string& peer = "")
-        : files("/tmp/can_e2e", "can.pcap = /tmp/bus.pcap\n" + peer) {}
+        : files({.description = "can.pcap = /tmp/bus.pcap\n" + peer}) {}
 
     // The peer's message to send, as "can.peer.send".
     void PeerSends(const Bytes& message, int atMs = 0) const {
         files.Write("/tmp/peer.bin", message);
-        files.WriteText("/.board/board.conf", files.ReadText("/.board/board.conf") +
-                                                  "can.peer.send = /tmp/peer.bin\ncan.peer.at = " +
-                                                  std::to_string(atMs) + "\n");
+        files.Describe("can.peer.send = /tmp/peer.bin\ncan.peer.at = " + std::to_string(atMs) +
+                       "\n");
     }
     std::string Run(const std::string& args) const {
         return Capture("BOARD_SIM_ROOT=" + files.Root() + " " + CAN_PROBE + " " + args + " 2>&1");
@@ -82,7 +81,7 @@ struct CanBoard {
             if (s.id == id && (s.type == "0x00" || !s.reassembled.empty())) m.push_back(s.data);
         return m;
     }
-    BoardFiles files;
+    TestBoard files;
 };
 
 constexpr int kProgrammerId = 0x7E0, kPeerId = 0x7E8;

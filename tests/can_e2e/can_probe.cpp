@@ -3,9 +3,9 @@
 //   ctl4 A         CanCtl4(A)                       ctl9 A    CanCtl9(A)
 //   send FILE      CanSend of the file's bytes      read N    Can_Read of N bytes
 //   recv N,MS      Can_Recv of N bytes with time-out MS
-// The node is made first, as the control program's start-up makes it. Each step prints
-// "NAME = RESULT"; read also prints the bytes in hex and recv the virtual
-// time it took ("after US us").
+// Run on a test board, which has the node as the control program's start-up makes it. Each
+// step prints "NAME = RESULT"; read also prints the bytes in hex and recv the virtual time it
+// took ("after US us").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +26,6 @@ void PrintHex(const uint8_t* bytes, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    plat::System("mknod /dev/can c 51 0");  // as the control program's start-up makes it
     if (DeviceOpen(kDevCan) != 1) return 2;
     std::vector<uint8_t> buffer(8192);
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -7,22 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "board_files.h"
 #include "board_state.h"
 #include "capture.h"
 #include "framework/freq_table.h"
 #include "sigrok.h"
+#include "test_board.h"
 #include "text_lines.h"
 
 namespace {
 
-// A board whose ports are set as the control program's start-up leaves them; the description
-// lines apply from then on (a trace shows the requests only).
+// A test board: its ports are set as the control program's start-up leaves them, and a trace
+// shows the requests only.
 struct ClockBoard {
-    explicit ClockBoard(const std::string& description = "") : files("/tmp/clock_e2e", "") {
-        Probe("--init");
-        files.WriteText("/.board/board.conf", description);
-    }
+    explicit ClockBoard(const BoardSetup& setup = {}) : files(setup) {}
     std::string Probe(const std::string& args) const {
         return Capture("BOARD_SIM_ROOT=" + files.Root() + " " + CLOCK_PROBE + " " + args);
     }
@@ -31,7 +28,7 @@ struct ClockBoard {
     std::vector<std::string> Log() const {
         return Lines(files.ReadText("/.board/clock_synth.log"));
     }
-    BoardFiles files;
+    TestBoard files;
 };
 
 // The entry and factor a request is made from: doubled up to the table, then the nearest entry
@@ -133,14 +130,14 @@ TEST(SetFreq, OutOfRangeTouchesNoRegister) {
 }
 
 TEST(SetFreq, NoSynthesizerAnswering) {
-    ClockBoard board("synth.silent = 1\n");
+    ClockBoard board({.description = "synth.silent = 1\n"});
     const std::string out = board.Probe("160");
     EXPECT_NE(out.find("SetFreq(160) = -1"), std::string::npos) << out;
     EXPECT_EQ(board.Synth().outputHz, 0u);
 }
 
 TEST(SetFreq, SigrokReadsTheRegisterWritesAndTheRead) {
-    ClockBoard board("trace.file = /tmp/i2c.vcd\ntrace.lines = GPB3,GPB4\n");
+    ClockBoard board({.trace = {"GPB3", "GPB4"}, .traceFile = "/tmp/i2c.vcd"});
     const std::string out = board.Probe("160");
     ASSERT_EQ(out, "SetFreq(160) = 1\n");
     const std::string vcd = Capture("ls " + board.files.Root() + "/tmp/i2c.*.vcd");

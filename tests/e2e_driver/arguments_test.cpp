@@ -27,7 +27,7 @@ TEST(OperationArgument, SelectsAutoOrOneOperation) {
         {"99", 254, {}, ""},
     };
     for (const auto& c : cases) {
-        Sandbox board;
+        ProbeBoard board;
         board.WriteParam(ProbeParam());
         const ProbeResult r = RunProbe(board, {.op = c.op});
         EXPECT_EQ(r.status, c.status) << c.op << "\n" << r.out;
@@ -37,7 +37,7 @@ TEST(OperationArgument, SelectsAutoOrOneOperation) {
 }
 
 TEST(OperationArgument, FailuresWriteTheFailInfoLine) {
-    Sandbox board;
+    ProbeBoard board;
     ParamBlock p = ProbeParam();
     p.ParamWords[0] = 0x123456;
     p.ParamWords[1] = -1;

@@ -21,7 +21,7 @@ struct AutoCase {
 };
 
 void RunAutoCase(const AutoCase& c) {
-    Sandbox board;
+    ProbeBoard board;
     ParamBlock p = ProbeParam(c.autoSeq);
     p.BlankRetry = c.blankRetry;
     board.WriteParam(p);
@@ -95,7 +95,7 @@ TEST(AutoSequence, BadCharacterEndsWith254AfterTheOperationsBefore) {
 }
 
 TEST(AutoSequence, TwentyCharactersWithoutEndAreAllRun) {
-    Sandbox board;
+    ProbeBoard board;
     ParamBlock p = ProbeParam();
     std::memset(p.AutoSeq, 'd', sizeof p.AutoSeq);  // 20 x operation 13, no NUL
     p.BlankRetry = 0xFF;                            // never a blank check: no effect

@@ -12,7 +12,7 @@ constexpr int64_t kStart = 0x40;
 constexpr int kLength = 100;
 
 struct ProjectBoard {
-    Sandbox board;
+    ProbeBoard board;
     std::vector<Bytes> buffers{RandomBytes(0x200, 3), RandomBytes(0x40, 99)};
     explicit ProjectBoard(const char* autoSeq = "") {
         board.Write("/tmp/mmc/probe.prj",

@@ -39,7 +39,7 @@ std::string Settings(int port) {
 
 TEST(LanMode, RecordsAndDataGoOverTheProgramsOwnConnection) {
     LanListener server("127.0.0.1");
-    Sandbox board(Settings(server.Port()));
+    ProbeBoard board({.description = Settings(server.Port())});
     board.WriteParam(ProbeParam("", 0x10, 20));
     Server pc;
     std::thread serving([&] { pc.Serve(server); });
@@ -65,7 +65,7 @@ TEST(LanMode, NoServerEndsTheJobAfterTenTries) {
         LanListener closed("127.0.0.1");
         port = closed.Port();
     }
-    Sandbox board(Settings(port));
+    ProbeBoard board({.description = Settings(port)});
     board.WriteParam(ProbeParam());
     const ProbeResult r = RunProbe(board, {.op = "5", .tags = "_m4_"});
     EXPECT_EQ(r.status, 1) << r.out;
@@ -78,7 +78,7 @@ TEST(LanMode, NoServerEndsTheJobAfterTenTries) {
 
 TEST(LanMode, ServerClosingDuringTheTransferEndsTheJob) {
     LanListener server("127.0.0.1");
-    Sandbox board(Settings(server.Port()));
+    ProbeBoard board({.description = Settings(server.Port())});
     board.WriteParam(ProbeParam("", 0, 64));
     std::thread closing([&] {
         LanConn conn = server.Accept();

@@ -14,7 +14,7 @@ namespace {
 
 TEST(PinTrace, SpiBytesOnTheTargetPinsDecodeWithSigrok) {
     // Pin 7 chip select, pin 4 clock, pin 5 data out.
-    Sandbox board("trace.file = /tmp/pins.vcd\ntrace.lines = GPG2, GPG6, GPG5\n");
+    ProbeBoard board({.trace = {"GPG2", "GPG6", "GPG5"}});
     ParamBlock p = ProbeParam();
     const std::string bytes = "Pz\x01\xA5\xFF";
     std::memcpy(p.DeviceName, bytes.data(), bytes.size() + 1);
@@ -22,7 +22,7 @@ TEST(PinTrace, SpiBytesOnTheTargetPinsDecodeWithSigrok) {
 
     const ProbeResult r = RunProbe(board, {.op = "9"});
     ASSERT_EQ(r.status, 5) << r.out;
-    const std::string vcd = board.Host("/tmp/pins." + std::to_string(r.pid) + ".vcd");
+    const std::string vcd = board.TraceOf(r.pid);
     ASSERT_TRUE(std::filesystem::exists(vcd)) << vcd;
 
     const std::string decoded =

@@ -30,7 +30,7 @@ Records ProgressRecords() {
 }
 
 TEST(RemoteData, ProgramFetchesTheBlockAndReadSendsItBack) {
-    Sandbox board;
+    ProbeBoard board;
     board.WriteParam(ProbeParam("", kStart, kLength));
     const Bytes data = PatternData(0, kStart, kLength);
 
@@ -56,7 +56,7 @@ TEST(RemoteData, ProgramFetchesTheBlockAndReadSendsItBack) {
 }
 
 TEST(RemoteData, VerifyMismatchNamesAddressChipValueAndExpectedValue) {
-    Sandbox board;
+    ProbeBoard board;
     board.WriteParam(ProbeParam("", 0x10, 4));
     board.SetChip(true, {0xA0, 0xA1, 0x5A, 0xA3}, 0x10);
     const ProbeResult r = RunProbe(board, {.op = "3", .pcData = [](int, uint64_t, int) {
@@ -67,7 +67,7 @@ TEST(RemoteData, VerifyMismatchNamesAddressChipValueAndExpectedValue) {
 }
 
 TEST(RemoteData, ConfigBlockReturnsTheWorkingCopy) {
-    Sandbox board;
+    ProbeBoard board;
     ParamBlock p = ProbeParam();
     for (int i = 0; i < 64; ++i) p.ConfigBlock[i] = static_cast<uint8_t>(i * 5);
     board.WriteParam(p);
@@ -81,7 +81,7 @@ TEST(RemoteData, ConfigBlockReturnsTheWorkingCopy) {
 }
 
 TEST(RemoteData, HalfWordsAndWordsOfAreaOneAreLittleEndian) {
-    Sandbox board;
+    ProbeBoard board;
     ParamBlock p = ProbeParam();
     p.AreaStart[1] = 0x1ABCDEF00LL;
     p.AreaLength[1] = 8;
@@ -96,7 +96,7 @@ TEST(RemoteData, HalfWordsAndWordsOfAreaOneAreLittleEndian) {
 }
 
 TEST(RemoteData, DllModeMovesDataWithoutRecords) {
-    Sandbox board;
+    ProbeBoard board;
     board.WriteParam(ProbeParam("", 0, 16));
     const Bytes data = PatternData(0, 0, 16);
     ProbeResult r = RunProbe(board, {.op = "1", .tags = "_m300_", .preSent = data});

@@ -11,37 +11,37 @@ namespace {
 TEST(SetUp, FailuresEndWithStatus255BeforeAnyHandler) {
     const struct {
         const char* what;
-        std::function<void(const Sandbox&)> spoil;
+        std::function<void(const ProbeBoard&)> spoil;
         ProbeRun run;
         const char* line;
     } cases[] = {
         {"no usbcmd node",
-         [](const Sandbox& b) { b.Remove("/dev/usbcmd"); },
+         [](const ProbeBoard& b) { b.Remove("/dev/usbcmd"); },
          {.op = "5"},
          "@E:subpro open device 1582 cmd error!\n"},
         {"no usbdat node",
-         [](const Sandbox& b) { b.Remove("/dev/usbdat"); },
+         [](const ProbeBoard& b) { b.Remove("/dev/usbdat"); },
          {.op = "5"},
          "@E:subpro open device 1582 dat error!\n"},
         {"no /tmp/par",
-         [](const Sandbox& b) { b.Remove("/tmp/par"); },
+         [](const ProbeBoard& b) { b.Remove("/tmp/par"); },
          {.op = "5"},
          "#E:cann't open par"},
         {"no project file",
-         [](const Sandbox&) {},
+         [](const ProbeBoard&) {},
          {.op = "5", .tags = "_m10_"},
          "#E:InitAlg open prj\n"},
         {"project name leaving the card",
-         [](const Sandbox&) {},
+         [](const ProbeBoard&) {},
          {.project = "../probe.prj", .op = "5", .tags = "_m2_"},
          "#E:InitAlg bad project name\n"},
         {"project name with a directory",
-         [](const Sandbox&) {},
+         [](const ProbeBoard&) {},
          {.project = "sub/probe.prj", .op = "5", .tags = "_m5_"},
          "#E:InitAlg bad project name\n"},
     };
     for (const auto& c : cases) {
-        Sandbox board;
+        ProbeBoard board;
         board.WriteParam(ProbeParam());
         // A project file the unsafe names would reach if they were used as given.
         board.Write("/tmp/probe.prj", BuildProjectFile(ProbeParam(), {Bytes(16)}));
@@ -58,7 +58,7 @@ TEST(SetUp, FailuresEndWithStatus255BeforeAnyHandler) {
 
 // Without a tag the program runs in mode 0: no records, the block from the project file.
 TEST(SetUp, MissingTagRunsInModeZeroFromTheProjectFile) {
-    Sandbox board;
+    ProbeBoard board;
     board.Remove("/tmp/par");
     board.Write("/tmp/mmc/probe.prj", BuildProjectFile(ProbeParam("5"), {Bytes(16)}));
     board.SetChip(true);
@@ -72,7 +72,7 @@ TEST(SetUp, MissingTagRunsInModeZeroFromTheProjectFile) {
 // The name is kept in 32 bytes: a longer one is cut to its first 31 characters.
 TEST(SetUp, LongProjectNameIsCutTo31Characters) {
     const std::string name(40, 'n');
-    Sandbox board;
+    ProbeBoard board;
     board.Write("/tmp/mmc/" + name.substr(0, 31), BuildProjectFile(ProbeParam("5"), {Bytes(16)}));
     board.SetChip(true);
     const ProbeResult r = RunProbe(board, {.project = name, .op = "0", .tags = "_m2_"});

@@ -1,13 +1,11 @@
 // fuzz_board_seeds DIR: the seeds of the board-side fuzz targets as the tests' boards have
-// them. Each description makes a fresh sandbox the way a test does; its settings file goes
+// them. Each description makes a fresh bare test board; its settings file goes
 // to DIR/settings and its kernel command line to DIR/ispsn.
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "board_setup.h"
+#include "test_board.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -29,15 +27,12 @@ int main(int argc, char** argv) {
     };
     int n = 0;
     for (const char* description : descriptions) {
-        std::string root = (fs::temp_directory_path() / "fuzz-seed-XXXXXX").string();
-        if (!mkdtemp(root.data())) return 1;
-        sim::PrepareBoard(root, description);
+        const TestBoard board({.description = description, .bare = true});
         const std::string name = std::to_string(n++);
-        fs::copy_file(root + "/tmp/isp/sys/syssetting", out / "settings" / name,
+        fs::copy_file(board.Host("/tmp/isp/sys/syssetting"), out / "settings" / name,
                       fs::copy_options::overwrite_existing);
-        fs::copy_file(root + "/proc/cmdline", out / "ispsn" / name,
+        fs::copy_file(board.Host("/proc/cmdline"), out / "ispsn" / name,
                       fs::copy_options::overwrite_existing);
-        fs::remove_all(root);
     }
     return 0;
 }

@@ -15,21 +15,18 @@
 
 namespace {
 
-using boardrun::Sandbox;
-
 constexpr int kDataIn = 2, kDataOut = 3;
 
-boardrun::Run StartProbe(const Sandbox& box, int op, const char* tags) {
+boardrun::Run StartProbe(const TestBoard& box, int op, const char* tags) {
     return boardrun::Start(box, LINK_PROBE, {"algo", "prj", std::to_string(op), tags});
 }
 
 TEST(UsbLink, DataBlocksCrossBothWays) {
-    Sandbox box;
-    box.Boot();
+    TestBoard box;
     pcpeer::Peer pc(box.Root());
     const auto block = Pattern(70000);
 
-    box.WriteParams(0, 0, 0, static_cast<int32_t>(block.size()));
+    boardrun::WriteParams(box, 0, 0, 0, static_cast<int32_t>(block.size()));
     auto run = StartProbe(box, kDataIn, "_m1_");
     std::vector<std::pair<int, int>> codes;
     std::string text;
@@ -71,11 +68,10 @@ constexpr int kReceiveSeconds = 10;
 
 TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
     LanListener server("127.0.4.1");
-    Sandbox box(Settings(server));
-    box.Boot();
+    TestBoard box({.description = Settings(server)});
     const auto block = Pattern(100000);
 
-    box.WriteParams(0, 0, 0, static_cast<int32_t>(block.size()));
+    boardrun::WriteParams(box, 0, 0, 0, static_cast<int32_t>(block.size()));
     auto run = StartProbe(box, kDataIn, "_m4_");
     LanConn probe = server.Accept(kReceiveSeconds);
     ASSERT_TRUE(probe) << run.Output();
@@ -109,9 +105,8 @@ TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
 
 TEST(LanLink, ServerGoingAwayEndsTheJobWithServerCloseOrErr) {
     LanListener server("127.0.4.2");
-    Sandbox box(Settings(server));
-    box.Boot();
-    box.WriteParams(0, 0, 0, 4096);
+    TestBoard box({.description = Settings(server)});
+    boardrun::WriteParams(box, 0, 0, 0, 4096);
     // While the program waits for data, then at once after the connection is made.
     for (bool atOnce : {false, true}) {
         box.WriteText("/tmp/failinfo", "");
@@ -128,9 +123,8 @@ TEST(LanLink, ServerGoingAwayEndsTheJobWithServerCloseOrErr) {
 }
 
 TEST(LanLink, NoServerEndsTheJobAfterTenTries) {
-    Sandbox box("settings.sip = 127.0.4.3\nsettings.spt = 9\n");
-    box.Boot();
-    box.WriteParams(0, 0, 0, 16);
+    TestBoard box({.description = "settings.sip = 127.0.4.3\nsettings.spt = 9\n"});
+    boardrun::WriteParams(box, 0, 0, 0, 16);
     auto run = StartProbe(box, kDataIn, "_m4_");
     EXPECT_EQ(run.Wait(), 1);
     const std::string out = run.Output();
@@ -148,14 +142,13 @@ TEST(LanLink, MalformedServerAddressIsAClearError) {
     const std::string unterminated(kFieldSize, '7');
     for (const std::string& address :
          {std::string("127.0.4.300"), std::string("server"), unterminated}) {
-        Sandbox box("settings.sip = " + address + "\nsettings.spt = 2000\n");
+        TestBoard box({.description = "settings.sip = " + address + "\nsettings.spt = 2000\n"});
         std::string settings = box.ReadText("/tmp/isp/sys/syssetting");
         std::string field = address.substr(0, kFieldSize);
         field.resize(kFieldSize, '\0');
         settings.replace(kServerField, kFieldSize, field);
         box.WriteText("/tmp/isp/sys/syssetting", settings);
-        box.Boot();
-        box.WriteParams(0, 0, 0, 16);
+        boardrun::WriteParams(box, 0, 0, 0, 16);
         auto run = StartProbe(box, kDataIn, "_m4_");
         EXPECT_EQ(run.Wait(), 1) << address << run.Output();
         const std::string shown = address.substr(0, 15);

@@ -14,8 +14,6 @@
 
 namespace {
 
-using boardrun::Sandbox;
-
 constexpr int kDataIn = 2, kDataOut = 3, kTexts = 4;
 constexpr size_t kBlock = 70000;
 
@@ -45,9 +43,10 @@ class Pchost : public ::testing::TestWithParam<Transport> {
   protected:
     Pchost()
         : lanAddress_(GetParam().lan ? ServerAddress() : ""),
-          box_(GetParam().lan ? "settings.sip = " + lanAddress_ + "\nsettings.spt = 2620\n" : "") {
-        box_.Boot();
-        box_.WriteParams(0, 0, 0, static_cast<int32_t>(kBlock));
+          box_({.description = GetParam().lan
+                                   ? "settings.sip = " + lanAddress_ + "\nsettings.spt = 2620\n"
+                                   : ""}) {
+        boardrun::WriteParams(box_, 0, 0, 0, static_cast<int32_t>(kBlock));
     }
 
     // pchost with the actions, then the probe's operation; pchost's lines and the probe's status.
@@ -76,7 +75,7 @@ class Pchost : public ::testing::TestWithParam<Transport> {
     }
 
     std::string lanAddress_;
-    Sandbox box_;
+    TestBoard box_;
 };
 
 TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
@@ -157,7 +156,7 @@ TEST(PchostCommands, TheControlProgramChoosesItsModeAndAnswers) {
           "138 text info 3 \"127.0.4.40\""}},
     };
     for (const auto& c : cases) {
-        Sandbox box(c.description);
+        TestBoard box({.description = c.description, .bare = true});
         std::vector<std::string> args{"pchost"};
         args.insert(args.end(), c.link.begin(), c.link.end());
         if (c.link[0] == "usb") args.push_back(box.Root());
@@ -174,7 +173,7 @@ TEST(PchostCommands, TheControlProgramChoosesItsModeAndAnswers) {
 // A command text that fills all 20 bytes of the record, with no terminator, is read as its
 // first 19 characters.
 TEST(PchostCommands, AFullCommandTextIsCut) {
-    Sandbox box;
+    TestBoard box({.bare = true});
     auto app = boardrun::Start(box, APP, {"app"});
     const std::string name(20, 'A');
     auto host = boardrun::Start(box, PCHOST,

@@ -12,7 +12,6 @@
 #include <sstream>
 #include <thread>
 
-#include "board_tool.h"
 #include "framework/params.h"
 
 namespace boardrun {
@@ -28,21 +27,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-Sandbox::Sandbox(const std::string& description) : BoardFiles("/tmp/boardrun", description) {}
-
-void Sandbox::Boot() const {
-    RunBoardTool(Root(), {BOARD_INIT}, "the board start-up failed", true);
-}
-
-void Sandbox::WriteParams(int vpp, int vcc, int vcc2, int32_t word0) const {
+void WriteParams(const BoardFiles& box, int vpp, int vcc, int vcc2, int32_t word0) {
     ParamBlock p{};
     std::strcpy(p.DeviceName, "PROBE");
     p.VppLevel = static_cast<uint8_t>(vpp);
     p.VccLevel = static_cast<uint8_t>(vcc);
     p.Vcc2Level = static_cast<uint8_t>(vcc2);
     p.ParamWords[0] = word0;
-    WriteParam(p);
-    WriteText("/tmp/failinfo", "");
+    box.WriteParam(p);
+    box.WriteText("/tmp/failinfo", "");
 }
 
 int Run::Wait(int timeoutMs) {
@@ -71,7 +64,7 @@ void Run::AwaitOutput(const std::string& text) const {
     for (int i = 0; i < 2000 && Output().find(text) == std::string::npos; ++i) usleep(1000);
 }
 
-Run Start(const Sandbox& box, const std::string& program, std::vector<std::string> args,
+Run Start(const BoardFiles& box, const std::string& program, std::vector<std::string> args,
           int stdoutFd) {
     static int counter = 0;
     Run run;

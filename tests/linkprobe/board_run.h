@@ -1,4 +1,5 @@
-// A fresh sandbox per test and board programs run in it as real processes.
+// Board programs started on a test board as real processes beside the test (and beside each
+// other: the PC's tool, the control program, the link probe), their output kept in a file.
 #pragma once
 
 #include <sys/types.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board_files.h"
+#include "test_board.h"
 
 namespace boardrun {
 
@@ -15,15 +16,8 @@ namespace boardrun {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-class Sandbox : public BoardFiles {
-  public:
-    explicit Sandbox(const std::string& description = "");
-
-    // The board as the control program's start-up leaves it: nodes made, ports set up.
-    void Boot() const;
-    // "/tmp/par" with the working values the probe programs read, and "/tmp/failinfo" empty.
-    void WriteParams(int vpp, int vcc, int vcc2, int32_t word0 = 0) const;
-};
+// "/tmp/par" with the working values the probe programs read, and "/tmp/failinfo" empty.
+void WriteParams(const BoardFiles& box, int vpp, int vcc, int vcc2, int32_t word0 = 0);
 
 struct Run {
     pid_t pid = -1;
@@ -39,7 +33,7 @@ struct Run {
 
 // Starts program with argv in the sandbox; its standard output and error go to a file, or
 // standard output to stdoutFd when that is given.
-Run Start(const Sandbox& box, const std::string& program, std::vector<std::string> args,
+Run Start(const BoardFiles& box, const std::string& program, std::vector<std::string> args,
           int stdoutFd = -1);
 
 }  // namespace boardrun

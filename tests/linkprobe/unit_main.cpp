@@ -1,13 +1,13 @@
-// main of the in-process tests: a fresh prepared sandbox for this process before any board
+// main of the in-process tests: a fresh bare test board for this process before any board
 // call (the sim backend takes BOARD_SIM_ROOT once per process), and its root for the tests.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
-#include "board_setup.h"
 #include "sandbox_root.h"
+#include "test_board.h"
 
 std::string Root() {
     return std::getenv("BOARD_SIM_ROOT");
@@ -15,16 +15,12 @@ std::string Root() {
 
 int main(int argc, char** argv) {
     // Death-test children run this main again: they keep their parent's sandbox.
-    const bool own = std::getenv("BOARD_SIM_ROOT") == nullptr;
-    static char root[] = "/tmp/boardunit.XXXXXX";
-    if (own) {
-        if (!mkdtemp(root)) return 2;
-        sim::PrepareBoard(root);
-        setenv("BOARD_SIM_ROOT", root, 1);
+    std::unique_ptr<TestBoard> board;
+    if (!std::getenv("BOARD_SIM_ROOT")) {
+        board = std::make_unique<TestBoard>(BoardSetup{.bare = true});
+        setenv("BOARD_SIM_ROOT", board->Root().c_str(), 1);
     }
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const int result = RUN_ALL_TESTS();
-    if (own && !std::getenv("KEEP_SANDBOX")) std::filesystem::remove_all(root);
-    return result;
+    return RUN_ALL_TESTS();
 }

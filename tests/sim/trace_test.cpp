@@ -8,12 +8,11 @@
 
 #include "sandbox_fixture.h"
 #include "sigrok.h"
+#include "test_board.h"
 
 namespace {
 
-using simtest::SandboxRoot;
-
-// Runs the board program on its own fresh board (the test process's board may hold latches
+// Runs the board program on its own test board (the test process's board may hold latches
 // earlier tests left).
 pid_t RunProgram(const std::string& root, const char* path, const char* arg) {
     pid_t pid = fork();
@@ -26,16 +25,14 @@ pid_t RunProgram(const std::string& root, const char* path, const char* arg) {
 }
 
 TEST(Trace, BitBangedUartDecodesWithSigrok) {
-    const std::string root = SandboxRoot() + "/traced-board";
-    simtest::WriteFile(root + "/.board/board.conf",
-                       "trace.file = /tmp/lines.vcd\ntrace.lines = GPH4, GPH6, GPB0\n");
+    const TestBoard board({.trace = {"GPH4", "GPH6", "GPB0"}});
     const std::string bytes = "Hi\x55\xAA\x01\x7F";
-    pid_t pid = RunProgram(root, BITBANG_PROGRAM, bytes.c_str());
+    pid_t pid = RunProgram(board.Root(), BITBANG_PROGRAM, bytes.c_str());
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    std::string vcd = root + "/tmp/lines." + std::to_string(pid) + ".vcd";
+    std::string vcd = board.TraceOf(pid);
     ASSERT_TRUE(std::filesystem::exists(vcd)) << vcd;
     std::string text = simtest::ReadFile(vcd);
     EXPECT_NE(text.find("$timescale 1 ns $end"), std::string::npos);

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "algo_run.h"
+#include "job_param.h"
 #include "sigrok.h"
+#include "test_board.h"
 
 namespace {
 
@@ -58,24 +59,23 @@ Bytes Parse(const std::string& line) {
 class TracedBoard {
   public:
     TracedBoard()
-        : board(
-              "target = spinor\ntarget.preset = hybrid32m_bottom\ntrace.file = /tmp/nor.vcd\n"
-              "trace.lines = GPH6, SPICLK, SPIMOSI, SPIMISO\n") {}
+        : board({.target = "spinor",
+                 .preset = "hybrid32m_bottom",
+                 .trace = {"GPH6", "SPICLK", "SPIMOSI", "SPIMISO"},
+                 .traceFile = "/tmp/nor.vcd"}) {}
     std::string Run(const ParamBlock& p, const std::string& op, const Bytes& image) {
-        for (const auto& e : fs::directory_iterator(board.Host("/tmp"))) {
-            if (e.path().extension() == ".vcd") fs::remove(e.path());
-        }
         board.WriteParam(p);
-        const RunResult r = RunAlgo(board, NOR_PROGRAM, op, ImageData(image, kPage));
+        const ProgramResult r = board.Run({.program = NOR_PROGRAM,
+                                           .op = op,
+                                           .pcData = ImageData(image, kPage),
+                                           .limit = std::chrono::seconds(60)});
         EXPECT_EQ(r.status, 5) << r.out << board.FailInfo();
-        for (const auto& e : fs::directory_iterator(board.Host("/tmp"))) {
-            if (e.path().extension() == ".vcd") return e.path();
-        }
-        ADD_FAILURE() << "no trace written";
-        return "";
+        const std::string trace = board.TraceOf(r.pid);
+        if (!fs::exists(trace)) ADD_FAILURE() << "no trace written";
+        return trace;
     }
     static constexpr uint32_t kPage = 0x111100;  // address bytes no decoder takes for commands
-    Board board;
+    TestBoard board;
 };
 
 TEST(NorSpiTrace, PageProgramAndVerifyDecodeWithSigrok) {

@@ -6,21 +6,22 @@
 #include <fstream>
 #include <string>
 
-#include "algo_run.h"
+#include "job_param.h"
 #include "random_bytes.h"
+#include "test_board.h"
 
 namespace {
 
 constexpr const char* kOpNames = "ReadId,Program,Read,Verify,BlankCheck,Erase,Protect,Unprotect";
 
-std::string Description(const std::string& preset, const std::string& extra = "") {
-    return "target = spinor\ntarget.preset = " + preset + "\n" + extra;
+BoardSetup Description(const std::string& preset, const std::string& extra = "") {
+    return {.target = "spinor", .preset = preset, .description = extra};
 }
 
 // The chip's array as its state file holds it.
 class Chip {
   public:
-    explicit Chip(const Board& board) : path_(board.Host("/.board/spinor.array")) {}
+    explicit Chip(const TestBoard& board) : path_(board.Host("/.board/spinor.array")) {}
     Bytes Get(uint32_t at, size_t n) const {
         std::ifstream in(path_, std::ios::binary);
         in.seekg(at);
@@ -44,22 +45,26 @@ class Chip {
 constexpr uint32_t kAreaStart = 0x1000, kAreaEnd = 0x3000, kAreaBytes = kAreaEnd - kAreaStart;
 
 struct Job {
-    explicit Job(const std::string& description, int64_t start = kAreaStart,
-                 int64_t length = kAreaEnd)
-        : board(description), param(MakeParam(kOpNames, "", start, length)) {
+    explicit Job(const BoardSetup& setup, int64_t start = kAreaStart, int64_t length = kAreaEnd)
+        : board(setup), param(MakeParam(kOpNames, "", start, length)) {
         param.IdMaker = 0x01;
         param.IdDevice = 0x02;
     }
-    RunResult Run(const std::string& op, const Bytes& image = {}, const RecordWatch& watch = {}) {
+    ProgramResult Run(const std::string& op, const Bytes& image = {},
+                      const RecordWatch& watch = {}) {
         board.WriteParam(param);
-        return RunAlgo(board, NOR_PROGRAM, op, ImageData(image, param.AreaStart[0]), "_m1_", watch);
+        return board.Run({.program = NOR_PROGRAM,
+                          .op = op,
+                          .pcData = ImageData(image, param.AreaStart[0]),
+                          .watch = watch,
+                          .limit = std::chrono::seconds(60)});
     }
     // The chip array has to exist before a test writes into it.
     Chip MakeChip() {
         Run("1");
         return Chip(board);
     }
-    Board board;
+    TestBoard board;
     ParamBlock param;
 };
 
@@ -92,7 +97,7 @@ TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
     std::strncpy(job.param.AutoSeq, "65241", sizeof job.param.AutoSeq);
     const Bytes image = RandomBytes(kAreaBytes, 2);
 
-    const RunResult r = job.Run("0", image);
+    const ProgramResult r = job.Run("0", image);
     ASSERT_EQ(r.status, 5) << r.out << job.board.FailInfo();
     for (const char* op : {"6", "5", "2", "4", "1"}) EXPECT_TRUE(r.Has(std::string("128/2/") + op));
     EXPECT_EQ(FirstDifference(chip.Get(kAreaStart, kAreaBytes), image), "same");
@@ -111,7 +116,7 @@ TEST(NorSpiSectorUnprotect, BlankCheckInAutoRetriesAfterAnErase) {
     std::strncpy(job.param.AutoSeq, "524", sizeof job.param.AutoSeq);
     job.param.BlankRetry = 1 | (6 << 1);
     const Bytes image = RandomBytes(kAreaBytes, 12);
-    const RunResult r = job.Run("0", image);
+    const ProgramResult r = job.Run("0", image);
     ASSERT_EQ(r.status, 5) << r.out << job.board.FailInfo();
     EXPECT_EQ(Count(r.out, "---blank verify ---"), 2);
     EXPECT_EQ(FirstDifference(chip.Get(kAreaStart, kAreaBytes), image), "same");
@@ -134,7 +139,7 @@ TEST(NorSpiSectorUnprotect, AutoRunKeepsOneSpiDescriptor) {
     Job job(Description("hybrid32m_bottom"));
     std::strncpy(job.param.AutoSeq, "24242424", sizeof job.param.AutoSeq);
     std::vector<int> counts;
-    const RunResult r =
+    const ProgramResult r =
         job.Run("0", RandomBytes(kAreaBytes, 8), [&](int pid, const std::string& rec) {
             if (rec.rfind("132/", 0) == 0)
                 counts.push_back(OpenCount(pid, job.board.Host("/dev/spi")));
@@ -163,7 +168,7 @@ TEST(NorSpiSectorUnprotect, EraseNeedsTheUnprotectMapOfTheChipsLayout) {
         chip.Put(0x1000, Bytes(0x3000, 0xA5));
         job.param.ParamWords[1] = c.map;
         std::strncpy(job.param.AutoSeq, "65", sizeof job.param.AutoSeq);
-        const RunResult r = job.Run("0");
+        const ProgramResult r = job.Run("0");
         if (c.erased) {
             EXPECT_EQ(r.status, 5) << job.board.FailInfo();
             EXPECT_EQ(chip.Get(0x1000, 0x3000), Bytes(0x3000, 0xFF));
@@ -199,7 +204,7 @@ TEST(NorSpiSectorUnprotect, ProgramPageModes) {
         Job job(Description(c.preset));
         Chip chip = job.MakeChip();
         job.param.ParamWords[0] = c.pageMode;
-        const RunResult r = job.Run("2", image);
+        const ProgramResult r = job.Run("2", image);
         EXPECT_EQ(r.status, 5) << job.board.FailInfo();
         EXPECT_EQ(FirstDifference(chip.Get(kAreaStart, kAreaBytes), c.expected), "same");
         EXPECT_EQ(chip.Get(kAreaEnd, 0x200), Bytes(0x200, 0xFF)) << "nothing past the end";
@@ -226,7 +231,7 @@ TEST(NorSpiSectorUnprotect, VerifyReportsDifferingByteAddressAndMasks) {
     chip.Put(0x1000, image);
     job.param.ParamWords[2] = 0x1C;  // BP bits of status register 1
     job.param.ConfigBlock[0] = 0x1C;
-    RunResult r = job.Run("4", image);
+    ProgramResult r = job.Run("4", image);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.Has("139/0/Configword error."));
     EXPECT_EQ(job.board.FailInfo(), "4:000000-0000-0000\n");
@@ -250,7 +255,7 @@ TEST(NorSpiSectorUnprotect, ReadReturnsTheAreaAndKeepsTheConfigBlock) {
     Chip chip = job.MakeChip();
     const Bytes image = RandomBytes(kAreaBytes + 0x100, 5);
     chip.Put(kAreaStart, image);
-    const RunResult r = job.Run("3");
+    const ProgramResult r = job.Run("3");
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
     EXPECT_EQ(FirstDifference(r.readBack, Bytes(image.begin(), image.begin() + kAreaBytes)),
               "same");
@@ -301,21 +306,21 @@ TEST(NorSpiSectorUnprotect, FailureLines) {
     {
         Job job(Description("hybrid32m_bottom"));
         job.param.IdDevice = 0x19;
-        const RunResult r = job.Run("1");
+        const ProgramResult r = job.Run("1");
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find("Error: read ID error mfg:1, dev:2,"), std::string::npos) << r.out;
         EXPECT_EQ(job.board.FailInfo(), "1:000000-0001-0002\n");
     }
     {
         Job job(Description("hybrid32m_bottom", "target.stuck = program\n"));
-        const RunResult r = job.Run("2", RandomBytes(0x3000, 6));
+        const ProgramResult r = job.Run("2", RandomBytes(0x3000, 6));
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.Has("139/0/program out of time"));
         EXPECT_EQ(job.board.FailInfo(), "2:001000-0000-0000\n");
     }
     {
         Job job(Description("hybrid32m_bottom", "target.stuck = erase\n"));
-        const RunResult r = job.Run("6");
+        const ProgramResult r = job.Run("6");
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.Has("139/0/Erase out of time"));
         EXPECT_EQ(job.board.FailInfo(), "6:000000-0000-0000\n");
@@ -354,9 +359,11 @@ TEST(NorSpiSectorUnprotect, RefusedCommands) {
         job.param.ParamWords[2] = 0x1C;
         job.param.ConfigBlock[0] = 0x1C;  // Protect sets every BP bit
         std::strncpy(job.param.AutoSeq, c.autoSeq, sizeof job.param.AutoSeq);
-        const RunResult r = job.Run("0", Bytes(kAreaBytes, 0xA5));
+        const ProgramResult r = job.Run("0", Bytes(kAreaBytes, 0xA5));
         EXPECT_EQ(r.status, 1);
-        if (*c.text) EXPECT_TRUE(r.Has(c.text)) << r.out;
+        if (*c.text) {
+            EXPECT_TRUE(r.Has(c.text)) << r.out;
+        }
         EXPECT_EQ(job.board.FailInfo(), c.failInfo);
     }
 }
@@ -376,7 +383,7 @@ TEST(NorSpiSectorUnprotect, ThreeByteVerifyAcrossSixteenMiBDependsOnTheChip) {
         // Erase (bottom map), Program and Verify in one run.
         job.param.ParamWords[1] = 0;
         std::strncpy(job.param.AutoSeq, "624", sizeof job.param.AutoSeq);
-        const RunResult r = job.Run("0", image);
+        const ProgramResult r = job.Run("0", image);
         EXPECT_EQ(chip.Get(0xFFFF00, 0x200), image) << "4-byte page program reaches both sides";
         if (c.verifies) {
             EXPECT_EQ(r.status, 5) << job.board.FailInfo();

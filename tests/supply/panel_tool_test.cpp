@@ -12,8 +12,6 @@
 
 namespace {
 
-using boardrun::Sandbox;
-
 std::string Shell(const std::string& command) {
     return Capture(command + " 2>&1");
 }
@@ -21,7 +19,7 @@ std::string Shell(const std::string& command) {
 // A tmux server of the test's own, running the panel tool in one 80x24 pane.
 class PanelPane {
   public:
-    explicit PanelPane(const Sandbox& box) : tmux_("tmux -S " + box.Host("/.board/tmux.sock")) {
+    explicit PanelPane(const TestBoard& box) : tmux_("tmux -S " + box.Host("/.board/tmux.sock")) {
         Shell("TERM=xterm " + tmux_ + " new-session -d -x 80 -y 24 '" + PANEL + " " + box.Root() +
               "'");
     }
@@ -45,8 +43,7 @@ class PanelPane {
 };
 
 TEST(PanelTool, LiveInATerminal) {
-    Sandbox box;
-    box.Boot();
+    TestBoard box;
     auto program = boardrun::Start(box, PANEL_ECHO, {"panel_echo", "10000"});
     PanelPane pane(box);
 
@@ -76,8 +73,7 @@ TEST(PanelTool, LiveInATerminal) {
 }
 
 TEST(PanelTool, OneShotPrintAndKey) {
-    Sandbox box;
-    box.Boot();
+    TestBoard box;
     auto program = boardrun::Start(box, PANEL_ECHO, {"panel_echo", "5000"});
     const std::string once = std::string(PANEL) + " " + box.Root() + " --once";
     std::string shown;

@@ -16,8 +16,6 @@
 
 namespace {
 
-using boardrun::Sandbox;
-
 constexpr int kPower = 1;
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -27,9 +25,8 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(OverCurrent, TheHandlerEndsTheJobWithEverythingOff) {
-    Sandbox box("fault.overcurrent.after_us = 3000\n");
-    box.Boot();
-    box.WriteParams(50, 33, 25);
+    TestBoard box({.description = "fault.overcurrent.after_us = 3000\n"});
+    boardrun::WriteParams(box, 50, 33, 25);
     pcpeer::Peer pc(box.Root());
     auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m1_"});
     std::vector<std::pair<int, int>> records;
@@ -62,10 +59,9 @@ TEST(OverCurrent, TheHandlerEndsTheJobWithEverythingOff) {
 
 // In the LAN mode the error record goes to the server on the program's own connection.
 TEST(OverCurrent, TheLanServerGetsTheError) {
-    Sandbox box(
-        "fault.overcurrent.after_us = 3000\nsettings.sip = 127.0.4.30\nsettings.spt = 2630\n");
-    box.Boot();
-    box.WriteParams(50, 33, 25);
+    TestBoard box({.description = "fault.overcurrent.after_us = 3000\nsettings.sip = "
+                                  "127.0.4.30\nsettings.spt = 2630\n"});
+    boardrun::WriteParams(box, 50, 33, 25);
     auto host = boardrun::Start(box, PCHOST, {"pchost", "lan", "127.0.4.30:2630", "until=129"});
     host.AwaitOutput("listening");
     auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m4_"});
@@ -80,9 +76,8 @@ TEST(OverCurrent, TheLanServerGetsTheError) {
 }
 
 TEST(OverCurrent, NoFaultNoSignal) {
-    Sandbox box;
-    box.Boot();
-    box.WriteParams(50, 33, 25);
+    TestBoard box;
+    boardrun::WriteParams(box, 50, 33, 25);
     pcpeer::Peer pc(box.Root());
     auto run = boardrun::Start(box, LINK_PROBE, {"algo", "prj", "1", "_m1_"});
     std::vector<int> codes;
@@ -103,7 +98,7 @@ struct TesterRun {
     boardrun::Run tester;
     std::string testerOut;
 
-    TesterRun(const Sandbox& box, const std::string& answer, const char* mode = "_m300__hv1_") {
+    TesterRun(const TestBoard& box, const std::string& answer, const char* mode = "_m300__hv1_") {
         testerOut = box.Host("/.board/tester.out");
         const std::string fifo = box.Host("/tmp/Agilent_fifo");
         int pipeFds[2];
@@ -150,9 +145,8 @@ std::vector<std::string> Expected(bool acknowledged) {
 }
 
 TEST(TesterMode, SupplyRequestsGoThroughTheFifo) {
-    Sandbox box;
-    box.Boot();
-    box.WriteParams(50, 33, 25);
+    TestBoard box;
+    boardrun::WriteParams(box, 50, 33, 25);
     const size_t booted = box.ReadText("/.board/supplies").size();
     TesterRun run(box, "auto");
     EXPECT_EQ(run.program.Wait(), 5) << boardrun::ReadFile(run.testerOut);
@@ -167,9 +161,8 @@ TEST(TesterMode, SupplyRequestsGoThroughTheFifo) {
 }
 
 TEST(TesterMode, OtherAnswersAndNoTester) {
-    Sandbox box;
-    box.Boot();
-    box.WriteParams(50, 33, 25);
+    TestBoard box;
+    boardrun::WriteParams(box, 50, 33, 25);
     {
         TesterRun run(box, "7");
         EXPECT_EQ(run.program.Wait(), 5);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +12,16 @@
 
 BoardFiles::BoardFiles(const std::string& prefix, const std::string& description) {
     std::string dir = prefix + ".XXXXXX";
-    root_ = mkdtemp(dir.data());
+    if (!mkdtemp(dir.data())) {
+        std::perror(dir.c_str());
+        std::exit(2);
+    }
+    root_ = dir;
     sim::PrepareBoard(root_, description);
 }
 
 BoardFiles::~BoardFiles() {
-    if (std::getenv("KEEP_SANDBOX")) return;
+    if (keep_ || std::getenv("KEEP_SANDBOX")) return;
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }

@@ -1,6 +1,7 @@
 // A fresh sandbox prepared as a simulated board (its description written, its directories made),
-// removed with everything in it at the end (kept when the environment has KEEP_SANDBOX, to be
-// looked at after the run); its files are read and written by board path.
+// removed with everything in it at the end (kept when the environment has KEEP_SANDBOX or its
+// owner asks, to be looked at after the run); its files are read and written by board path.
+// The test board (test_board.h) is one.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ class BoardFiles {
     BoardFiles& operator=(const BoardFiles&) = delete;
 
     const std::string& Root() const { return root_; }
+    // Left in place at the end.
+    void Keep() { keep_ = true; }
     std::string Host(const std::string& boardPath) const { return root_ + boardPath; }
 
     void Write(const std::string& boardPath, const std::vector<uint8_t>& bytes) const;
@@ -29,4 +32,5 @@ class BoardFiles {
 
   private:
     std::string root_;
+    bool keep_ = false;
 };

@@ -50,7 +50,8 @@ ProgramResult RunProgram(const std::string& root, const ProgramRun& run) {
     pcpeer::Peer pc(root);
     if (!run.preSent.empty()) pc.SendData(run.preSent);
 
-    std::vector<std::string> args = run.args;
+    std::vector<std::string> args{"algo", run.project, run.op};
+    if (!run.tags.empty()) args.push_back(run.tags);
     std::vector<char*> argv = Pointers(args);
     std::vector<std::string> env = BoardEnvironment(root);
     std::vector<char*> envp = Pointers(env);
@@ -93,7 +94,8 @@ ProgramResult RunProgram(const std::string& root, const ProgramRun& run) {
             area = rec->Value;
             address = std::strtoull(rec->TextString().c_str(), nullptr, 16);
         } else if (rec->Code == 132) {
-            pc.SendData(run.pcData(area, address, rec->Value));
+            pc.SendData(run.pcData ? run.pcData(area, address, rec->Value)
+                                   : Bytes(static_cast<size_t>(rec->Value), 0xFF));
             if (run.advanceAddress) address += static_cast<uint64_t>(rec->Value);
         } else if (rec->Code == 133 || rec->Code == 134) {
             Bytes block(static_cast<size_t>(rec->Value));
@@ -107,4 +109,15 @@ ProgramResult RunProgram(const std::string& root, const ProgramRun& run) {
     ::close(out[0]);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+PcData ImageData(const Bytes& image, uint64_t base) {
+    return [image, base](int, uint64_t address, int length) {
+        Bytes out(static_cast<size_t>(length), 0xFF);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const uint64_t at = address - base + i;
+            if (address >= base && at < image.size()) out[i] = image[at];
+        }
+        return out;
+    };
 }

@@ -20,15 +20,19 @@ using PcData = std::function<Bytes(int area, uint64_t address, int length)>;
 // program waits for the answer of a data request, so its state can be looked at then).
 using RecordWatch = std::function<void(int pid, const std::string& record)>;
 
+// The command line is the control program's: "algo", the project name, the operation and the
+// tags of the work mode.
 struct ProgramRun {
-    std::string program;            // the executable
-    std::vector<std::string> args;  // its arguments, "algo" first
-    PcData pcData;
-    // Each data request goes on from where the one before ended; otherwise each starts at the
-    // address record 131 named.
-    bool advanceAddress = false;
-    Bytes preSent;                   // data the PC puts on the link before the program starts
-    RecordWatch watch;               // may be empty
+    std::string program{};  // the executable
+    std::string project = "job.prj";
+    std::string op = "0";
+    std::string tags = "_m1_";  // empty: no tag argument at all
+    PcData pcData{};            // empty: the PC's buffer is erased (0xFF)
+    // Each data request goes on from where the one before ended, as the PC answers them; false:
+    // each starts at the address record 131 named.
+    bool advanceAddress = true;
+    Bytes preSent{};                 // data the PC puts on the link before the program starts
+    RecordWatch watch{};             // may be empty
     std::chrono::seconds limit{20};  // the program is killed when it runs longer
 };
 
@@ -44,6 +48,9 @@ struct ProgramResult {
 
 // Runs the program on the board whose sandbox is root, to its end.
 ProgramResult RunProgram(const std::string& root, const ProgramRun& run);
+
+// The PC's buffer: image bytes from the address, 0xFF past its end.
+PcData ImageData(const Bytes& image, uint64_t base = 0);
 
 // "code/value/text" of a record.
 std::string Show(const pcpeer::MessageRecord& rec);

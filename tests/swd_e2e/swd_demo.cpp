@@ -9,16 +9,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 
-#include "board_setup.h"
 #include "dualbank_project.h"
 #include "operation_answers.h"
 #include "pcpeer.h"
 #include "prjbuild.h"
 #include "sector_flash_store.h"
+#include "test_board.h"
 
 namespace {
 
@@ -114,11 +113,13 @@ class Pc {
 int main(int argc, char** argv) {
     const std::string appPath = argc > 1 ? argv[1] : APP_PATH;
     const std::string programPath = argc > 2 ? argv[2] : DUALBANK_PATH;
-    std::string root = (std::filesystem::temp_directory_path() / "swd-demo-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 2;
-    sim::PrepareBoard(root,
-                      "settings.version = 1.00;demo\ntarget = cortexm-swd\n"
-                      "target.preset = m4-dual-2m\n");
+    // Bare: app brings the board up itself. Kept, for its console and the chip's memory.
+    TestBoard board({.target = "cortexm-swd",
+                     .preset = "m4-dual-2m",
+                     .description = "settings.version = 1.00;demo\n",
+                     .bare = true});
+    board.Keep();
+    const std::string& root = board.Root();
     std::printf("simulated board in %s, a dual-bank Cortex-M (2 MiB flash) in the socket\n",
                 root.c_str());
 

@@ -89,7 +89,7 @@ TEST_P(SwimFailure, ReportsItsLine) {
     const Failure& f = GetParam();
     SwimJob job(f.preset, std::string(f.board) + "\n", f.chip);
     f.setUp(job);
-    const RunResult r = job.Run(f.op);
+    const ProgramResult r = job.Run(f.op);
     EXPECT_EQ(r.status, 1) << r.out;
     if (*f.failInfo) EXPECT_EQ(job.board.FailInfo(), Expected(f));
     if (*f.text) EXPECT_TRUE(r.Has(std::string("139/0/") + f.text)) << r.out;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Mcu8Swim, SwimFailure, ::testing::ValuesIn(kFailures),
 TEST(Mcu8Swim, VerifyNamesTheOffsetTheByteReadAndTheByteWanted) {
     SwimJob job;
     WrongByte(job);
-    const RunResult r = job.Run(kOpVerify);
+    const ProgramResult r = job.Run(kOpVerify);
     ASSERT_EQ(r.status, 1);
     char want[40];
     std::snprintf(want, sizeof want, "3:000005-%04X-%04X\n",
@@ -113,7 +113,7 @@ TEST(Mcu8Swim, VerifyNamesTheOffsetTheByteReadAndTheByteWanted) {
 // programming instead of taking a status without EOP for done.
 TEST(Mcu8Swim, SlowBlockProgrammingIsWaitedFor) {
     SwimJob job("flash8k-slow");
-    const RunResult r = job.Run(kOpProgram);
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << r.out << job.board.FailInfo();
     EXPECT_EQ(job.Flash(), job.flashImage);
     EXPECT_EQ(job.Eeprom(), job.eepromImage);

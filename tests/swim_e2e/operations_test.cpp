@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Text(const RunResult& r) {
+std::string Text(const ProgramResult& r) {
     std::string all;
     for (const auto& rec : r.records) all += rec + "\n";
     return all + r.out;
@@ -40,7 +40,7 @@ Bytes Joined(const Bytes& a, const Bytes& b) {
     return all;
 }
 
-int LastProgress(const RunResult& r) {
+int LastProgress(const ProgramResult& r) {
     int last = -1;
     for (const std::string& rec : r.records)
         if (rec.rfind("145/", 0) == 0) last = std::stoi(rec.substr(4));
@@ -50,7 +50,7 @@ int LastProgress(const RunResult& r) {
 TEST(Mcu8Swim, ProgramWritesFlashInWholeBlocksAndEeprom) {
     // Block 64 and 8192 bytes: 128 blocks from 0x8000; the model takes only whole aligned ones.
     SwimJob job;
-    const RunResult r = job.Run(kOpProgram);
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.Flash(), job.flashImage);
     EXPECT_EQ(job.Eeprom(), job.eepromImage);
@@ -62,7 +62,7 @@ TEST(Mcu8Swim, MasksTheTimerInterruptWhileItWorks) {
     SwimJob job;
     uint32_t mask = 0;
     const std::string root = job.board.Root();
-    const RunResult r = job.Run("1", "_m1_", [&](int, const std::string& rec) {
+    const ProgramResult r = job.Run("1", "_m1_", [&](int, const std::string& rec) {
         if (rec.rfind("132/", 0) == 0) mask = IntMask(root);  // waiting for its data
     });
     ASSERT_EQ(r.status, 5) << Text(r);
@@ -73,7 +73,7 @@ TEST(Mcu8Swim, WithoutEepromNoAreaOneButTheTotalCountsIt) {
     SwimJob job;
     job.param.ParamWords[0] = 1;
     const Bytes before = job.Eeprom();
-    const RunResult r = job.Run(kOpProgram);
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << Text(r);
     EXPECT_EQ(job.Flash(), job.flashImage);
     EXPECT_EQ(job.Eeprom(), before);
@@ -92,7 +92,7 @@ TEST(Mcu8Swim, ReadReturnsMemoryAndTheOptionBytes) {
     job.SetOption(0x4812, 0x33);
     job.SetOption(0x487E, 0x44);
     for (int i = 0; i < 64; ++i) job.param.ConfigBlock[i] = static_cast<uint8_t>(0xC0 + i);
-    const RunResult r = job.Run(kOpRead);
+    const ProgramResult r = job.Run(kOpRead);
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(r.readBack, Joined(job.flashImage, job.eepromImage));
     ASSERT_FALSE(r.blocks.empty());
@@ -120,7 +120,7 @@ TEST(Mcu8Swim, EraseClearsMemoryAndOptions) {
         job.SetOption(0x4803, 0x21);
         job.SetOption(0x4804, 0xDE);
         if (protectedChip) job.SetOption(0x4800, 0xAA);
-        const RunResult r = job.Run(kOpErase);
+        const ProgramResult r = job.Run(kOpErase);
         ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
         EXPECT_EQ(job.Flash(), Bytes(job.preset.flashBytes, 0));
         EXPECT_EQ(job.Eeprom(), Bytes(job.preset.eepromBytes, 0));
@@ -141,7 +141,7 @@ TEST(Mcu8Swim, OptionBytesWithAndWithoutReadOutProtection) {
         c[0] = rop;
         for (int i = 1; i < 18; ++i) c[i] = static_cast<uint8_t>(0x10 + i);
         c[1] = 0;  // no boot-code protection
-        const RunResult r = job.Run(kOpOptionBytes);
+        const ProgramResult r = job.Run(kOpOptionBytes);
         ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
         const Bytes o = job.Options();
         EXPECT_EQ(o[0], rop ? 0xAA : 0x55);
@@ -155,7 +155,7 @@ TEST(Mcu8Swim, OptionBytesWithAndWithoutReadOutProtection) {
         EXPECT_EQ(o[0x7F], static_cast<uint8_t>(~c[17]));
         // From the next power-up a protected chip reads its flash as 0.
         job.param.ParamWords[0] = 1;
-        const RunResult read = job.Run(kOpRead);
+        const ProgramResult read = job.Run(kOpRead);
         ASSERT_EQ(read.status, 5) << Text(read);
         EXPECT_EQ(read.readBack, rop ? Bytes(job.preset.flashBytes, 0) : job.flashImage);
     }
@@ -165,7 +165,7 @@ TEST(Mcu8Swim, AutoErasesChecksProgramsAndVerifies) {
     SwimJob job;
     job.SetFlash(RandomBytes(job.preset.flashBytes, 9));
     std::strncpy(job.param.AutoSeq, "4513", sizeof job.param.AutoSeq);
-    const RunResult r = job.Run("0");
+    const ProgramResult r = job.Run("0");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     for (const char* op : {"4", "5", "1", "3"}) EXPECT_TRUE(r.Has(std::string("128/2/") + op));
     EXPECT_EQ(job.Flash(), job.flashImage);
@@ -177,7 +177,7 @@ TEST(Mcu8Swim, AutoBlankCheckRetryErasesAndChecksAgain) {
     job.SetFlash(RandomBytes(job.preset.flashBytes, 10));
     std::strncpy(job.param.AutoSeq, "51", sizeof job.param.AutoSeq);
     job.param.BlankRetry = 1 | (kOpErase << 1);
-    const RunResult r = job.Run("0");
+    const ProgramResult r = job.Run("0");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_TRUE(r.Has("128/2/4")) << "the erase in between";
     EXPECT_EQ(job.Flash(), job.flashImage);

@@ -27,7 +27,7 @@ TEST(SwimTrace, SigrokReadsEntryInitAndABlockProgram) {
     SwimJob job("flash8k", "trace.file = /tmp/swim.vcd\ntrace.lines = SWIM\n");
     job.param.ParamWords[0] = 1;   // no EEPROM
     job.param.AreaLength[0] = 64;  // one block
-    const RunResult r = job.Run(kOpProgram);
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << r.out;
     std::vector<std::string> want{"enter sequence", "synchronization frame"};
     const auto write = [&](const char* address, const std::vector<uint8_t>& data) {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "algo_run.h"
+#include "job_param.h"
 #include "sigrok.h"
+#include "test_board.h"
 
 namespace {
 
@@ -63,22 +64,21 @@ bool SumsToZero(const Bytes& frame) {
 }
 
 TEST(Mcu32UartBootTrace, BlankCheckFramesDecodeWithSigrok) {
-    Board board(
-        "target = uartboot\ntarget.device = 01020304\ntrace.file = /tmp/uart.vcd\n"
-        "trace.lines = TXD1, RXD1\n");
+    TestBoard board({.target = "uartboot",
+                     .description = "target.device = 01020304\n",
+                     .trace = {"TXD1", "RXD1"},
+                     .traceFile = "/tmp/uart.vcd"});
     ParamBlock p = MakeParam("P+V,Program,Read,Verify,BlankCheck,Erase", "", 0, 0);
     p.SpeedClass = 1;  // 115200 bit/s after the switch
     p.ParamBytes[0] = 16;
     p.ParamWords[1] = 0x2000;
     p.ParamWords[2] = 0x800;
     board.WriteParam(p);
-    const RunResult r = RunAlgo(board, BOOT_PROGRAM, "5", ImageData({}));
+    const ProgramResult r =
+        board.Run({.program = BOOT_PROGRAM, .op = "5", .limit = std::chrono::seconds(60)});
     ASSERT_EQ(r.status, 5) << r.out << board.FailInfo();
-    std::string vcd;
-    for (const auto& e : fs::directory_iterator(board.Host("/tmp"))) {
-        if (e.path().extension() == ".vcd") vcd = e.path();
-    }
-    ASSERT_FALSE(vcd.empty()) << "no trace written";
+    const std::string vcd = board.TraceOf(r.pid);
+    ASSERT_TRUE(fs::exists(vcd)) << "no trace written";
 
     // At 9600 bit/s: the sync, the device inquiry and selection, and the rate switch.
     const std::vector<Frame> tx = Decode(vcd, "TXD1", 9600);

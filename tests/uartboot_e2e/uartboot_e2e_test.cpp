@@ -11,10 +11,11 @@
 #include <fstream>
 #include <string>
 
-#include "algo_run.h"
 #include "framework/regs.h"
+#include "job_param.h"
 #include "platform.h"
 #include "random_bytes.h"
+#include "test_board.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ struct PcBuffer {
 };
 
 struct Job {
-    explicit Job(const std::string& extra = "") : board("target = uartboot\n" + extra) {
+    explicit Job(const std::string& extra = "")
+        : board({.target = "uartboot", .description = extra}) {
         param = MakeParam(kOpNames, "", 0, 0);
         param.SpeedClass = 0;
         param.ParamWords[0] = kIdAddr;
@@ -59,9 +61,12 @@ struct Job {
         param.ParamWords[1] = kUserBytes;
         param.ParamWords[2] = kDataBytes;
     }
-    RunResult Run(const std::string& op) {
+    ProgramResult Run(const std::string& op) {
         board.WriteParam(param);
-        return RunAlgo(board, BOOT_PROGRAM, op, pc.Answer());
+        return board.Run({.program = BOOT_PROGRAM,
+                          .op = op,
+                          .pcData = pc.Answer(),
+                          .limit = std::chrono::seconds(60)});
     }
     Bytes User() const { return board.Read("/.board/uartboot.user"); }
     Bytes Data() const { return board.Read("/.board/uartboot.data"); }
@@ -76,13 +81,13 @@ struct Job {
         if (b.size() == sizeof s) std::memcpy(&s, b.data(), sizeof s);
         return s;
     }
-    Board board;
+    TestBoard board;
     ParamBlock param;
     PcBuffer pc;
 };
 
 // The interrupt controller's mask register as the board holds it after a run.
-uint32_t IntMask(const Board& board) {
+uint32_t IntMask(const TestBoard& board) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("BOARD_SIM_ROOT", board.Root().c_str(), 1);
@@ -97,7 +102,7 @@ uint32_t IntMask(const Board& board) {
     return (bits & 1 ? regs::INTMSK_TIMER4 : 0) | (bits & 2 ? regs::INTMSK_EINT8_23 : 0);
 }
 
-std::string Text(const RunResult& r) {
+std::string Text(const ProgramResult& r) {
     std::string all;
     for (const auto& rec : r.records) all += rec + "\n";
     return all + r.out;
@@ -107,7 +112,7 @@ TEST(Mcu32UartBoot, AutoErasesBlankChecksThenProgramsAndVerifies) {
     Job job;
     job.Flash(RandomBytes(kUserBytes, 7), RandomBytes(kDataBytes, 8));  // old contents
     std::strncpy(job.param.AutoSeq, "651", sizeof job.param.AutoSeq);
-    const RunResult r = job.Run("0");
+    const ProgramResult r = job.Run("0");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     for (const char* op : {"6", "5", "1"}) EXPECT_TRUE(r.Has(std::string("128/2/") + op)) << op;
     EXPECT_EQ(job.User(), job.pc.user);
@@ -127,7 +132,7 @@ TEST(Mcu32UartBoot, ReadReturnsDataAreaThenUserAreaAtTheirBufferAddresses) {
     Job job;
     const Bytes user = RandomBytes(kUserBytes, 3), data = RandomBytes(kDataBytes, 4);
     job.Flash(user, data);
-    const RunResult r = job.Run("3");
+    const ProgramResult r = job.Run("3");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     Bytes both = data;
     both.insert(both.end(), user.begin(), user.end());
@@ -146,7 +151,7 @@ TEST(Mcu32UartBoot, IdCodeGoesOutAsFourBigEndianWords) {
         SCOPED_TRACE(count);
         Job job("target.idcode = 4433221188776655CCBBAA9901F0EEDD\n");
         job.param.ParamBytes[0] = count;
-        const RunResult r = job.Run("2");
+        const ProgramResult r = job.Run("2");
         ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
         EXPECT_TRUE(r.Has("132/16/"));
         EXPECT_EQ(job.Counts().idCodeFrames, 1u);
@@ -172,7 +177,7 @@ TEST_P(Mcu32UartBootFails, WithTheFailureLine) {
     const Failure& f = GetParam();
     Job job(f.description);
     job.Flash(job.pc.user, job.pc.data);  // what the buffer holds
-    const RunResult r = job.Run(f.op);
+    const ProgramResult r = job.Run(f.op);
     EXPECT_EQ(r.status, 1) << Text(r);
     EXPECT_EQ(job.board.FailInfo(), f.failInfo) << Text(r);
     if (!f.text.empty()) {
@@ -210,7 +215,7 @@ TEST(Mcu32UartBoot, SilentChipLeavesTheExchangeMasked) {
 
 TEST(Mcu32UartBoot, WrongIdCodeIsSentThreeTimes) {
     Job job("target.idcode = 00112233445566778899AABBCCDDEEFF\n");
-    const RunResult r = job.Run("2");
+    const ProgramResult r = job.Run("2");
     EXPECT_EQ(job.board.FailInfo(), "2:00000A-0005-0000\n");
     EXPECT_EQ(job.Counts().idCodeFrames, 3u);
     EXPECT_EQ(job.Counts().programFrames, 0u);
@@ -221,7 +226,7 @@ TEST(Mcu32UartBoot, VerifyNamesTheFirstDifferingChipAddress) {
     Bytes user = job.pc.user;
     user[0x1005] ^= 0x5A;
     job.Flash(user, job.pc.data);
-    const RunResult r = job.Run("4");
+    const ProgramResult r = job.Run("4");
     char line[64];
     std::snprintf(line, sizeof line, "4:%06X-%04X-%04X\n", kUserStart + 0x1005, user[0x1005],
                   job.pc.user[0x1005]);
@@ -245,7 +250,7 @@ TEST(Mcu32UartBoot, BlankCheckFailsOnTheDataAreaFirst) {
 TEST(Mcu32UartBoot, EraseOnAProtectedChipStillErases) {
     Job job("target.protect = 1\n");
     job.Flash(RandomBytes(kUserBytes, 5), RandomBytes(kDataBytes, 6));
-    const RunResult r = job.Run("6");
+    const ProgramResult r = job.Run("6");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
     EXPECT_EQ(job.User(), Bytes(kUserBytes, 0xFF));
     EXPECT_EQ(job.Data(), Bytes(kDataBytes, 0xFF));
@@ -255,7 +260,7 @@ TEST(Mcu32UartBoot, EraseOnAProtectedChipStillErases) {
 TEST(Mcu32UartBoot, SpeedClassWithoutARateFailsTheSwitch) {
     Job job;
     job.param.SpeedClass = 3;
-    const RunResult r = job.Run("5");
+    const ProgramResult r = job.Run("5");
     EXPECT_EQ(job.board.FailInfo(), "5:000004-00BF-0000\n") << Text(r);
     EXPECT_TRUE(r.Has("139/0/baudrate = 0"));
 }

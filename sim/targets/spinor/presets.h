@@ -35,6 +35,9 @@ enum WelRule : uint16_t {
 constexpr uint16_t kWelUsual =
     kWelProgram | kWelErase | kWelStatus | kWelDyb | kWelOtp | kWelSecurity | kWelGlobal;
 
+// A row names what sets the chip apart; the defaults are the common chip: 256-byte pages,
+// uniform sectors, DYB bits unprotected at power-up, the usual write-enable rules, a 3-byte
+// read counter, and no top/bottom bit, 4-byte mode, bank register, OTP or flag status.
 struct Preset {
     std::string_view name;
     uint32_t size;                 // array bytes
@@ -42,21 +45,21 @@ struct Preset {
     uint8_t jedecLength;
     uint8_t remsMaker, remsDevice;  // 0x90
     uint8_t resId;                  // 0xAB
-    uint16_t pageSize;              // the page program buffer (wraps inside it)
-    Hybrid hybrid;                  // two 64-KiB sectors split into 4-KiB sub-sectors
-    DybDefault dyb;
-    uint16_t welRules;
+    uint16_t pageSize = 256;        // the page program buffer (wraps inside it)
+    Hybrid hybrid = Hybrid::kNone;  // two 64-KiB sectors split into 4-KiB sub-sectors
+    DybDefault dyb = DybDefault::kUnprotected;
+    uint16_t welRules = kWelUsual;
     uint8_t sr1Writable, sr2Writable;  // bits a status write (0x01) may change
     uint8_t bpMask;                    // block-protect bits in status register 1
-    uint8_t tbSr1, tbSr2;              // top/bottom bit of the BP range (in SR1 or SR2), 0 none
-    bool fourByteMode;                 // 0xB7 / 0xE9
-    bool bankRegister;                 // 0x17/0x16 and 0xC5/0xC8
-    Past16M past16M;
-    uint16_t secRegSize;      // security-register OTP (0x42 program, 0x4B read), 0 none
-    uint16_t securedOtpSize;  // secured OTP region entered with 0xB1, 0 none
-    bool flagStatus;          // 0x70 flag status register
+    uint8_t tbSr1 = 0, tbSr2 = 0;      // top/bottom bit of the BP range (in SR1 or SR2), 0 none
+    bool fourByteMode = false;         // 0xB7 / 0xE9
+    bool bankRegister = false;         // 0x17/0x16 and 0xC5/0xC8
+    Past16M past16M = Past16M::kWrapBank;
+    uint16_t secRegSize = 0;      // security-register OTP (0x42 program, 0x4B read), 0 none
+    uint16_t securedOtpSize = 0;  // secured OTP region entered with 0xB1, 0 none
+    bool flagStatus = false;      // 0x70 flag status register
     uint64_t pageProgramNs, subsectorEraseNs, sectorEraseNs, chipEraseNs, statusWriteNs;
-    uint8_t sr1Default, sr2Default;  // factory values of the non-volatile status bits
+    uint8_t sr1Default = 0, sr2Default = 0;  // factory values of the non-volatile status bits
     // A program or erase that protection refuses sets P_ERR (SR1 bit 6) or E_ERR (bit 5), and
     // the chip stays busy until a clear-status command (0x30) or a power cycle. Without it the
     // command is ignored and the chip is ready at once.
@@ -68,55 +71,193 @@ constexpr uint32_t kMiB = 1u << 20;
 constexpr uint32_t kSector = 64 * 1024;
 constexpr uint32_t kSubsector = 4 * 1024;
 
-// clang-format off
 constexpr std::array<Preset, 9> kPresets{{
     // 32 MiB, 4-byte commands, 4-KiB sub-sectors at the bottom, per-sector DYB bits.
-    {"hybrid32m_bottom", 32 * kMiB, {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80}, 6, 0x01, 0x18, 0x18,
-     256, Hybrid::kBottom, DybDefault::kUnprotected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
-     true, true, Past16M::kContinue, 0x400, 0, false,
-     250'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00, true},
+    {.name = "hybrid32m_bottom",
+     .size = 32 * kMiB,
+     .jedec = {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80},
+     .jedecLength = 6,
+     .remsMaker = 0x01,
+     .remsDevice = 0x18,
+     .resId = 0x18,
+     .hybrid = Hybrid::kBottom,
+     .sr1Writable = 0x9C,
+     .sr2Writable = 0x62,
+     .bpMask = 0x1C,
+     .tbSr2 = 0x20,
+     .fourByteMode = true,
+     .bankRegister = true,
+     .past16M = Past16M::kContinue,
+     .secRegSize = 0x400,
+     .pageProgramNs = 250'000,
+     .subsectorEraseNs = 30'000'000,
+     .sectorEraseNs = 150'000'000,
+     .chipEraseNs = 30'000'000'000ull,
+     .statusWriteNs = 5'000'000,
+     .failFlags = true},
     // The same with the sub-sectors at the top and a 512-byte page buffer.
-    {"hybrid32m_top_p512", 32 * kMiB, {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80}, 6, 0x01, 0x18, 0x18,
-     512, Hybrid::kTop, DybDefault::kUnprotected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
-     true, true, Past16M::kContinue, 0x400, 0, false,
-     340'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00, true},
+    {.name = "hybrid32m_top_p512",
+     .size = 32 * kMiB,
+     .jedec = {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80},
+     .jedecLength = 6,
+     .remsMaker = 0x01,
+     .remsDevice = 0x18,
+     .resId = 0x18,
+     .pageSize = 512,
+     .hybrid = Hybrid::kTop,
+     .sr1Writable = 0x9C,
+     .sr2Writable = 0x62,
+     .bpMask = 0x1C,
+     .tbSr2 = 0x20,
+     .fourByteMode = true,
+     .bankRegister = true,
+     .past16M = Past16M::kContinue,
+     .secRegSize = 0x400,
+     .pageProgramNs = 340'000,
+     .subsectorEraseNs = 30'000'000,
+     .sectorEraseNs = 150'000'000,
+     .chipEraseNs = 30'000'000'000ull,
+     .statusWriteNs = 5'000'000,
+     .failFlags = true},
     // As hybrid32m_bottom, but a 3-byte-address read wraps inside its 16-MiB bank.
-    {"hybrid32m_wrap", 32 * kMiB, {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80}, 6, 0x01, 0x18, 0x18,
-     256, Hybrid::kBottom, DybDefault::kUnprotected, kWelUsual, 0x9C, 0x62, 0x1C, 0, 0x20,
-     true, true, Past16M::kWrapBank, 0x400, 0, false,
-     250'000, 30'000'000, 150'000'000, 30'000'000'000ull, 5'000'000, 0x00, 0x00, true},
+    {.name = "hybrid32m_wrap",
+     .size = 32 * kMiB,
+     .jedec = {0x01, 0x02, 0x19, 0x4D, 0x01, 0x80},
+     .jedecLength = 6,
+     .remsMaker = 0x01,
+     .remsDevice = 0x18,
+     .resId = 0x18,
+     .hybrid = Hybrid::kBottom,
+     .sr1Writable = 0x9C,
+     .sr2Writable = 0x62,
+     .bpMask = 0x1C,
+     .tbSr2 = 0x20,
+     .fourByteMode = true,
+     .bankRegister = true,
+     .secRegSize = 0x400,
+     .pageProgramNs = 250'000,
+     .subsectorEraseNs = 30'000'000,
+     .sectorEraseNs = 150'000'000,
+     .chipEraseNs = 30'000'000'000ull,
+     .statusWriteNs = 5'000'000,
+     .failFlags = true},
     // 16 MiB, 3-byte addresses, BP bits with TB in SR1, security registers.
-    {"uniform16m", 16 * kMiB, {0xEF, 0x40, 0x18}, 3, 0xEF, 0x17, 0x17,
-     256, Hybrid::kNone, DybDefault::kUnprotected, kWelUsual, 0xFC, 0x43, 0x1C, 0x20, 0,
-     false, false, Past16M::kWrapBank, 0x300, 0, false,
-     400'000, 45'000'000, 150'000'000, 20'000'000'000ull, 10'000'000, 0x00, 0x02},
+    {.name = "uniform16m",
+     .size = 16 * kMiB,
+     .jedec = {0xEF, 0x40, 0x18},
+     .jedecLength = 3,
+     .remsMaker = 0xEF,
+     .remsDevice = 0x17,
+     .resId = 0x17,
+     .sr1Writable = 0xFC,
+     .sr2Writable = 0x43,
+     .bpMask = 0x1C,
+     .tbSr1 = 0x20,
+     .secRegSize = 0x300,
+     .pageProgramNs = 400'000,
+     .subsectorEraseNs = 45'000'000,
+     .sectorEraseNs = 150'000'000,
+     .chipEraseNs = 20'000'000'000ull,
+     .statusWriteNs = 10'000'000,
+     .sr2Default = 0x02},
     // 2 MiB, 3-byte addresses.
-    {"uniform2m", 2 * kMiB, {0xEF, 0x40, 0x15}, 3, 0xEF, 0x14, 0x14,
-     256, Hybrid::kNone, DybDefault::kUnprotected, kWelUsual, 0xFC, 0x43, 0x1C, 0x20, 0,
-     false, false, Past16M::kWrapBank, 0x300, 0, false,
-     400'000, 45'000'000, 150'000'000, 5'000'000'000ull, 10'000'000, 0x00, 0x00},
+    {.name = "uniform2m",
+     .size = 2 * kMiB,
+     .jedec = {0xEF, 0x40, 0x15},
+     .jedecLength = 3,
+     .remsMaker = 0xEF,
+     .remsDevice = 0x14,
+     .resId = 0x14,
+     .sr1Writable = 0xFC,
+     .sr2Writable = 0x43,
+     .bpMask = 0x1C,
+     .tbSr1 = 0x20,
+     .secRegSize = 0x300,
+     .pageProgramNs = 400'000,
+     .subsectorEraseNs = 45'000'000,
+     .sectorEraseNs = 150'000'000,
+     .chipEraseNs = 5'000'000'000ull,
+     .statusWriteNs = 10'000'000},
     // 64 MiB, 4-byte mode and bank register, secured OTP region, security register.
-    {"bank64m_otp", 64 * kMiB, {0xC2, 0x20, 0x1A}, 3, 0xC2, 0x19, 0x19,
-     256, Hybrid::kNone, DybDefault::kUnprotected, kWelUsual, 0xFC, 0x40, 0x3C, 0, 0x08,
-     true, true, Past16M::kWrapBank, 0, 512, false,
-     300'000, 40'000'000, 200'000'000, 60'000'000'000ull, 10'000'000, 0x00, 0x07},
+    {.name = "bank64m_otp",
+     .size = 64 * kMiB,
+     .jedec = {0xC2, 0x20, 0x1A},
+     .jedecLength = 3,
+     .remsMaker = 0xC2,
+     .remsDevice = 0x19,
+     .resId = 0x19,
+     .sr1Writable = 0xFC,
+     .sr2Writable = 0x40,
+     .bpMask = 0x3C,
+     .tbSr2 = 0x08,
+     .fourByteMode = true,
+     .bankRegister = true,
+     .securedOtpSize = 512,
+     .pageProgramNs = 300'000,
+     .subsectorEraseNs = 40'000'000,
+     .sectorEraseNs = 200'000'000,
+     .chipEraseNs = 60'000'000'000ull,
+     .statusWriteNs = 10'000'000,
+     .sr2Default = 0x07},
     // 64 MiB with a flag status register and the extended address register.
-    {"flag64m", 64 * kMiB, {0x20, 0xBA, 0x20}, 3, 0x20, 0x19, 0x19,
-     256, Hybrid::kNone, DybDefault::kUnprotected, kWelUsual | kWelBank, 0xFC, 0x00, 0x5C, 0x20,
-     0, true, true, Past16M::kWrapBank, 0x40, 0, true,
-     500'000, 50'000'000, 300'000'000, 60'000'000'000ull, 8'000'000, 0x00, 0x00, false, 1},
+    {.name = "flag64m",
+     .size = 64 * kMiB,
+     .jedec = {0x20, 0xBA, 0x20},
+     .jedecLength = 3,
+     .remsMaker = 0x20,
+     .remsDevice = 0x19,
+     .resId = 0x19,
+     .welRules = kWelUsual | kWelBank,
+     .sr1Writable = 0xFC,
+     .sr2Writable = 0x00,
+     .bpMask = 0x5C,
+     .tbSr1 = 0x20,
+     .fourByteMode = true,
+     .bankRegister = true,
+     .secRegSize = 0x40,
+     .flagStatus = true,
+     .pageProgramNs = 500'000,
+     .subsectorEraseNs = 50'000'000,
+     .sectorEraseNs = 300'000'000,
+     .chipEraseNs = 60'000'000'000ull,
+     .statusWriteNs = 8'000'000,
+     .statusBytes = 1},
     // 2 MiB chip identified by 0x90, secured OTP region (entered with 0xB1).
-    {"rems2m_otp", 2 * kMiB, {0xC2, 0x20, 0x15}, 3, 0xC2, 0x14, 0x14,
-     256, Hybrid::kNone, DybDefault::kUnprotected, kWelUsual, 0xBC, 0x00, 0x3C, 0, 0,
-     false, false, Past16M::kWrapBank, 0, 64, false,
-     600'000, 60'000'000, 700'000'000, 15'000'000'000ull, 40'000'000, 0x00, 0x00, false, 1},
+    {.name = "rems2m_otp",
+     .size = 2 * kMiB,
+     .jedec = {0xC2, 0x20, 0x15},
+     .jedecLength = 3,
+     .remsMaker = 0xC2,
+     .remsDevice = 0x14,
+     .resId = 0x14,
+     .sr1Writable = 0xBC,
+     .sr2Writable = 0x00,
+     .bpMask = 0x3C,
+     .securedOtpSize = 64,
+     .pageProgramNs = 600'000,
+     .subsectorEraseNs = 60'000'000,
+     .sectorEraseNs = 700'000'000,
+     .chipEraseNs = 15'000'000'000ull,
+     .statusWriteNs = 40'000'000,
+     .statusBytes = 1},
     // 4 MiB chip whose blocks power up locked and open with the global unlock (0x98).
-    {"globallock4m", 4 * kMiB, {0xBF, 0x26, 0x42}, 3, 0xBF, 0x42, 0x42,
-     256, Hybrid::kNone, DybDefault::kProtected, kWelUsual, 0x00, 0x00, 0x00, 0, 0,
-     false, false, Past16M::kWrapBank, 0, 0, false,
-     1'500'000, 25'000'000, 25'000'000, 50'000'000, 1'000'000, 0x00, 0x00},
+    {.name = "globallock4m",
+     .size = 4 * kMiB,
+     .jedec = {0xBF, 0x26, 0x42},
+     .jedecLength = 3,
+     .remsMaker = 0xBF,
+     .remsDevice = 0x42,
+     .resId = 0x42,
+     .dyb = DybDefault::kProtected,
+     .sr1Writable = 0x00,
+     .sr2Writable = 0x00,
+     .bpMask = 0x00,
+     .pageProgramNs = 1'500'000,
+     .subsectorEraseNs = 25'000'000,
+     .sectorEraseNs = 25'000'000,
+     .chipEraseNs = 50'000'000,
+     .statusWriteNs = 1'000'000},
 }};
-// clang-format on
 
 // The preset of that name, or nullptr.
 const Preset* FindPreset(std::string_view name);

@@ -3,10 +3,8 @@
 // under "$ROOT/.board/", default "cortexm-swd") and "target.fault" (comma-separated: "wait"
 // every AP access answers WAIT, "no-powerup" the power-up is never acknowledged, "no-halt"
 // the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session).
-#include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "cortexm_target.h"
 #include "sim.h"
@@ -22,8 +20,8 @@ ChipPreset PresetFromBoard() {
 }
 
 TargetFaults FaultsFromBoard() {
-    const std::vector<std::string> list = sim::BoardParamList("target.fault");
-    auto has = [&](const char* f) { return std::find(list.begin(), list.end(), f) != list.end(); };
+    const auto list = sim::TargetFaults({"wait", "no-powerup", "no-halt", "stale-readok"});
+    auto has = [&](const char* f) { return list.contains(f); };
     TargetFaults faults;
     faults.dp.apAlwaysWait = has("wait");
     faults.dp.powerUpRefused = has("no-powerup");

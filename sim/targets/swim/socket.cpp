@@ -5,10 +5,9 @@
 // "mute-read" ROTF is acknowledged but no data follows, "option-stuck" option-byte writes
 // end without changing the bytes). The port counts what it saw in "$ROOT/.board/swim.stats"
 // (four 32-bit words: activations, host frames, NACKs, bit-length errors).
-#include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "link.h"
 #include "sim.h"
@@ -23,26 +22,22 @@ const Preset& PresetFromBoard() {
     return *p;
 }
 
-bool Has(const std::vector<std::string>& list, const char* item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 struct ChipHolder {
-    ChipHolder(const Preset& p, const std::vector<std::string>& faults)
+    ChipHolder(const Preset& p, const std::set<std::string>& faults)
         : chip(p,
                sim::MapShared(sim::BoardParam("target.state", "swim") + ".mem", ImageBytes(p), 0),
-               ChipFaults{.optionStuck = Has(faults, "option-stuck")}) {}
+               ChipFaults{.optionStuck = faults.contains("option-stuck")}) {}
     Chip chip;
 };
 
 class SwimSocket : public sim::Target, public sim::GpioDevice, private ChipHolder, public SwimLink {
   public:
-    explicit SwimSocket(const std::vector<std::string>& faults)
+    explicit SwimSocket(const std::set<std::string>& faults)
         : ChipHolder(PresetFromBoard(), faults),
           SwimLink(
               chip, [] { return sim::TargetPowered(); },
-              LinkFaults{.nackBytes = Has(faults, "nack-byte"),
-                         .muteRead = Has(faults, "mute-read")}),
+              LinkFaults{.nackBytes = faults.contains("nack-byte"),
+                         .muteRead = faults.contains("mute-read")}),
           stats_(reinterpret_cast<LinkCounts*>(
               sim::MapShared("swim.stats", sizeof(LinkCounts), 0).data())),
           base_(*stats_) {
@@ -69,7 +64,8 @@ class SwimSocket : public sim::Target, public sim::GpioDevice, private ChipHolde
 };
 
 SIM_REGISTER(sim::RegisterTarget("swim", [] {
-    return std::make_unique<SwimSocket>(sim::BoardParamList("target.fault"));
+    return std::make_unique<SwimSocket>(
+        sim::TargetFaults({"nack-byte", "mute-read", "option-stuck"}));
 }));
 
 }  // namespace

@@ -27,8 +27,8 @@ struct Area {
 
 struct Config {
     std::array<uint8_t, 4> deviceCode{0x00, 0x00, 0x00, 0x01};
-    Area user{0xFFFFE000, 0x1000, 2};
-    Area data{0x00100000, 0x400, 2};
+    Area user{.start = 0xFFFFE000, .blockSize = 0x1000, .blockCount = 2};
+    Area data{.start = 0x00100000, .blockSize = 0x400, .blockCount = 2};
     std::optional<std::array<uint8_t, 16>> idCode;  // asked for when set (reply 0x16)
     bool protectedChip = false;                     // 0x56 to the state transition
     // Faults for tests.

@@ -2,11 +2,10 @@
 // "target.device" (8 hex digits), "target.user" and "target.data" ("start,block size,count" in
 // hex), "target.idcode" (32 hex digits, as sent in the ID-code frame; unset: none asked for),
 // "target.protect = 1" (the chip answers the state transition with 0x56) and "target.fault"
-// ("silent", "readsize", "sum", "selectmute" or "readrefuse"). Its flash areas and counters live in
-// "$ROOT/.board/"
-// ("uartboot.user", "uartboot.data", "uartboot.stats"). It starts its boot loader when its
-// reset line (GPG6, target pin 4) rises while powered, with GPH6 (pin 2) low and GPG2 (pin 7)
-// high.
+// (comma-separated: "silent", "readsize", "sum", "selectmute", "readrefuse"). Its flash areas
+// and counters live in "$ROOT/.board/" ("uartboot.user", "uartboot.data", "uartboot.stats").
+// It starts its boot loader when its reset line (GPG6, target pin 4) rises while powered, with
+// GPH6 (pin 2) low and GPG2 (pin 7) high.
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -23,15 +22,13 @@ uint32_t Hex(const std::string& s) {
 
 uartboot::Area ParseArea(const std::string& text, uartboot::Area fallback) {
     if (text.empty()) return fallback;
-    uartboot::Area a{};
     const size_t c1 = text.find(','), c2 = text.find(',', c1 + 1);
     if (c1 == std::string::npos || c2 == std::string::npos) {
         throw std::runtime_error("uartboot: bad area " + text);
     }
-    a.start = Hex(text.substr(0, c1));
-    a.blockSize = Hex(text.substr(c1 + 1, c2 - c1 - 1));
-    a.blockCount = Hex(text.substr(c2 + 1));
-    return a;
+    return {.start = Hex(text.substr(0, c1)),
+            .blockSize = Hex(text.substr(c1 + 1, c2 - c1 - 1)),
+            .blockCount = Hex(text.substr(c2 + 1))};
 }
 
 uartboot::Config ConfigFromBoard() {
@@ -51,12 +48,13 @@ uartboot::Config ConfigFromBoard() {
         c.idCode = code;
     }
     c.protectedChip = sim::BoardParamInt("target.protect", 0) != 0;
-    const std::string fault = sim::BoardParam("target.fault");
-    c.silent = fault.find("silent") != std::string::npos;
-    c.readSizeOff = fault.find("readsize") != std::string::npos;
-    c.sumOff = fault.find("sum") != std::string::npos;
-    c.selectMute = fault.find("selectmute") != std::string::npos;
-    c.readRefused = fault.find("readrefuse") != std::string::npos;
+    const auto faults =
+        sim::TargetFaults({"silent", "readsize", "sum", "selectmute", "readrefuse"});
+    c.silent = faults.contains("silent");
+    c.readSizeOff = faults.contains("readsize");
+    c.sumOff = faults.contains("sum");
+    c.selectMute = faults.contains("selectmute");
+    c.readRefused = faults.contains("readrefuse");
     return c;
 }
 

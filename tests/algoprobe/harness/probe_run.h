@@ -1,13 +1,13 @@
 // Runs the probe program as the control program would start it ("algo", project, operation,
-// tags) on a sandbox, with the test playing the PC on the USB link when asked to.
+// tags) on a test board, with the test playing the PC on the USB link when asked to.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "pcpeer.h"
+#include "probe_board.h"
 #include "program_run.h"
-#include "sandbox.h"
 
 using ProbeResult = ProgramResult;
 
@@ -24,4 +24,4 @@ struct ProbeRun {
 };
 
 // Runs the program to its end, answering data requests; records and blocks are collected.
-ProbeResult RunProbe(const Sandbox& board, const ProbeRun& run);
+ProbeResult RunProbe(const TestBoard& board, const ProbeRun& run);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/params.h"
-#include "sandbox.h"
+#include "probe_board.h"
 
 Bytes BuildProjectFile(const ParamBlock& param, const std::vector<Bytes>& buffers);
 // Where buffer i starts in a file BuildProjectFile made.

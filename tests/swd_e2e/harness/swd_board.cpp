@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board_tool.h"
-#include "fpga_image.h"
-
 namespace {
 
 const SwdProgram kDual{"mcu32_swd_dualbank", DUALBANK_PATH, "m4-dual-2m", 2u << 20, true};
@@ -53,19 +50,18 @@ ParamBlock SwdParam(int64_t start0, int64_t length0, int64_t otpLength, const ch
 
 SwdBoard::SwdBoard(const SwdProgram& program, const std::string& extra)
     : program_(program),
-      box_("target = cortexm-swd\ntarget.preset = " + std::string(program.preset) + "\n" + extra) {
-    box_.Write("/tmp/fpga0", sim::MakeFpgaImage("SWD"));
-    RunBoardTool(box_.Root(), {FPGA_LOAD_PATH}, "the SWD image did not configure", true);
-}
+      box_({.target = "cortexm-swd",
+            .preset = program.preset,
+            .description = extra,
+            .fpga = "SWD"}) {}
 
 ProbeResult SwdBoard::Run(const std::string& op, const std::string& tags, PcData pcData) const {
-    ProbeRun run;
-    run.project = "swd.prj";
-    run.op = op;
-    run.tags = tags;
-    run.pcData = std::move(pcData);
-    run.program = program_.path;
-    return RunProbe(box_, run);
+    return box_.Run({.program = program_.path,
+                     .project = "swd.prj",
+                     .op = op,
+                     .tags = tags,
+                     .pcData = std::move(pcData),
+                     .advanceAddress = false});
 }
 
 Bytes SwdBoard::Store() const {

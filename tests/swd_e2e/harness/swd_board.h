@@ -1,5 +1,5 @@
-// A fresh simulated board with the Cortex-M SWD target in its socket and the SWD image in the
-// FPGA, the chip's memory as a test sets and inspects it, and the programs' parameter block.
+// A fresh test board with the Cortex-M SWD target in its socket and the SWD image in the FPGA,
+// the chip's memory as a test sets and inspects it, and the programs' parameter block.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "probe_run.h"
-#include "sandbox.h"
 #include "sector_flash_store.h"
+#include "test_board.h"
 
 // One of the Cortex-M flash programs and the chip it is meant for.
 struct SwdProgram {
@@ -56,14 +56,14 @@ class SwdBoard {
     // extra: further board description lines ("target.fault = wait", ...).
     explicit SwdBoard(const SwdProgram& program, const std::string& extra = "");
 
-    const Sandbox& Box() const { return box_; }
+    const TestBoard& Box() const { return box_; }
     const SwdProgram& Program() const { return program_; }
 
     // Runs the program as the control program would ("algo", project, op, tags).
     ProbeResult Run(const std::string& op, const std::string& tags = "_m1_",
                     PcData pcData = PatternData) const;
     // The FailInfo line the last run left.
-    std::string FailInfo() const { return box_.ReadText("/tmp/failinfo"); }
+    std::string FailInfo() const { return box_.FailInfo(); }
 
     // The SWD engine's counts since the board was made: rising SWCLK edges, and edges at
     // which the board and the target drove SWDIO against each other.
@@ -85,5 +85,5 @@ class SwdBoard {
     void Edit(F edit) const;
 
     const SwdProgram& program_;
-    Sandbox box_;
+    TestBoard box_;
 };

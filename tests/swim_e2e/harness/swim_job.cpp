@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "board_tool.h"
-#include "fpga_image.h"
 #include "random_bytes.h"
 
 namespace {
@@ -20,12 +18,12 @@ const sim::swim::Preset& Find(const std::string& name) {
 
 SwimJob::SwimJob(const std::string& presetName, const std::string& extra, bool withChip)
     : preset(Find(presetName)),
-      board((withChip ? "target = swim\n" : "") + std::string("target.preset = ") + presetName +
-            "\n" + extra),
+      board({.target = withChip ? "swim" : "",
+             .preset = presetName,
+             .description = extra,
+             .fpga = "SWIM"}),
       flashImage(RandomBytes(preset.flashBytes, 1)),
       eepromImage(RandomBytes(preset.eepromBytes, 2)) {
-    board.Write("/tmp/fpga0", sim::MakeFpgaImage("SWIM"));
-    RunBoardTool(board.Root(), {FPGA_LOAD_PATH}, "the SWIM image did not configure", true);
     param = MakeParam("Program,Read,Verify,Erase,BlankCheck,Option_Bytes", "", 0x8000,
                       preset.flashBytes);
     param.AreaStart[1] = 0x4000;
@@ -35,7 +33,8 @@ SwimJob::SwimJob(const std::string& presetName, const std::string& extra, bool w
     param.VccLevel = 50;
 }
 
-RunResult SwimJob::Run(const std::string& op, const std::string& tags, const RecordWatch& watch) {
+ProgramResult SwimJob::Run(const std::string& op, const std::string& tags,
+                           const RecordWatch& watch) {
     board.WriteParam(param);
     board.Write("/tmp/failinfo", {});
     const PcData data = [this](int area, uint64_t address, int length) {
@@ -45,10 +44,15 @@ RunResult SwimJob::Run(const std::string& op, const std::string& tags, const Rec
             if (address + i < image.size()) out[i] = image[address + i];
         return out;
     };
-    return RunAlgo(board, SWIM_PROGRAM_PATH, op, data, tags, watch);
+    return board.Run({.program = SWIM_PROGRAM_PATH,
+                      .op = op,
+                      .tags = tags,
+                      .pcData = data,
+                      .watch = watch,
+                      .limit = std::chrono::seconds(60)});
 }
 
-RunResult SwimJob::Run(int op, const std::string& tags) {
+ProgramResult SwimJob::Run(int op, const std::string& tags) {
     return Run(std::to_string(op), tags);
 }
 

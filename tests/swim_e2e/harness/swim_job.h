@@ -1,13 +1,14 @@
-// mcu8_swim as the control program starts it, on a fresh simulated board with the SWIM image in
-// the FPGA and the SWIM target model in the socket; the test plays the PC and looks at the
-// chip's memory file.
+// mcu8_swim as the control program starts it, on a fresh test board with the SWIM image in the
+// FPGA and the SWIM target model in the socket; the test plays the PC and looks at the chip's
+// memory file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "algo_run.h"
 #include "chip.h"
+#include "job_param.h"
+#include "test_board.h"
 
 enum SwimOp : int { kOpProgram = 1, kOpRead, kOpVerify, kOpErase, kOpBlankCheck, kOpOptionBytes };
 
@@ -17,9 +18,9 @@ struct SwimJob {
     explicit SwimJob(const std::string& preset = "flash8k", const std::string& extra = "",
                      bool withChip = true);
 
-    RunResult Run(int op, const std::string& tags = "_m1_");
-    RunResult Run(const std::string& op, const std::string& tags = "_m1_",
-                  const RecordWatch& watch = {});
+    ProgramResult Run(int op, const std::string& tags = "_m1_");
+    ProgramResult Run(const std::string& op, const std::string& tags = "_m1_",
+                      const RecordWatch& watch = {});
 
     // The chip's memory (the model's state file), formatted when the model never ran.
     Bytes Flash() const;
@@ -31,7 +32,7 @@ struct SwimJob {
     uint32_t Nacks() const;
 
     const sim::swim::Preset& preset;
-    Board board;
+    TestBoard board;
     ParamBlock param;
     Bytes flashImage, eepromImage;  // what the PC holds for areas 0 and 1
 
