@@ -44,8 +44,8 @@ void HalfWordFlashController::Reset() {
         value[4] | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 | uint32_t(value[7]) << 24;
     crLock_ = optLock_ = {};
     cr_ = sr_ = ar_ = acr_ = 0;
-    busyUntil_ = 0;
-    neverDone_ = eopPending_ = resetRequest_ = leftLevelOne_ = false;
+    op_ = {};
+    resetRequest_ = leftLevelOne_ = false;
 }
 
 // Leaving level 1, by an option erase or by programming the level-0 byte, erases the flash
@@ -81,16 +81,12 @@ uint32_t HalfWordFlashController::BootWord(uint32_t offset) const {
 }
 
 void HalfWordFlashController::Run(uint64_t nowNs, uint64_t ns) {
-    busyUntil_ = nowNs + ns;
-    eopPending_ = true;
-    if (faults_.optionBusy && (cr_ & (kCrOptpg | kCrOpter))) neverDone_ = true;
+    op_.Start(nowNs, ns);
+    if (faults_.optionBusy && (cr_ & (kCrOptpg | kCrOpter))) op_.never = true;
 }
 
 void HalfWordFlashController::Settle(uint64_t nowNs) {
-    if (eopPending_ && !Busy(nowNs)) {
-        sr_ |= kSrEop;
-        eopPending_ = false;
-    }
+    if (op_.TakeEnd(nowNs)) sr_ |= kSrEop;
 }
 
 bool HalfWordFlashController::PageProtected(uint32_t offset) const {
@@ -108,7 +104,7 @@ BusReply HalfWordFlashController::Read(uint32_t addr, int size, uint64_t nowNs) 
                 nowNs};
     const uint32_t offset = FlashOffset(addr);
     if (level_ >= 1) return {false, 0, nowNs};
-    const uint64_t at = FreeAt(nowNs);
+    const uint64_t at = op_.FreeAt(nowNs);
     return {true, LoadLe(store_.Region(kFlash).data() + offset, size), at};
 }
 
@@ -131,7 +127,7 @@ BusReply HalfWordFlashController::ReadRegister(uint32_t off, uint64_t nowNs) {
             v = acr_;
             break;
         case kSr:
-            v = sr_ | faults_.errorFlags | (Busy(nowNs) || faults_.busy ? kSrBsy : 0);
+            v = sr_ | faults_.errorFlags | (op_.Busy(nowNs) || faults_.busy ? kSrBsy : 0);
             break;
         case kCr:
             v = cr_ | (crLock_.locked ? kCrLock : 0) | (optLock_.locked ? 0 : kCrOptwre);
@@ -170,7 +166,7 @@ BusReply HalfWordFlashController::WriteRegister(uint32_t off, uint32_t value, ui
             break;
         case kCr: {
             if (crLock_.locked) break;
-            const uint64_t at = FreeAt(nowNs);  // CR waits for the running operation's end
+            const uint64_t at = op_.FreeAt(nowNs);  // CR waits for the running operation's end
             if (at == kNever) return {true, 0, kNever};
             Settle(at);
             WriteControl(value, at);
@@ -225,7 +221,7 @@ void HalfWordFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
 BusReply HalfWordFlashController::ProgramFlash(uint32_t offset, int size, uint32_t value,
                                                uint64_t nowNs) {
     if (level_ >= 1) return {false, 0, nowNs};
-    const uint64_t start = FreeAt(nowNs);  // a write while busy waits for the end
+    const uint64_t start = op_.FreeAt(nowNs);  // a write while busy waits for the end
     if (start == kNever) return {true, 0, kNever};
     Settle(start);
     if (!(cr_ & kCrPg) || size != 2) {
@@ -246,7 +242,7 @@ BusReply HalfWordFlashController::ProgramFlash(uint32_t offset, int size, uint32
 
 BusReply HalfWordFlashController::ProgramOption(uint32_t addr, int size, uint32_t value,
                                                 uint64_t nowNs) {
-    const uint64_t start = FreeAt(nowNs);
+    const uint64_t start = op_.FreeAt(nowNs);
     if (start == kNever) return {true, 0, kNever};
     Settle(start);
     if (!(cr_ & kCrOptpg) || optLock_.locked || size != 2) {

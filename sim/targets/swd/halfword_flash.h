@@ -14,6 +14,7 @@
 
 #include "chip_presets.h"
 #include "flash_controller.h"
+#include "flash_operation.h"
 #include "key_lock.h"
 #include "region_store.h"
 
@@ -61,11 +62,7 @@ class HalfWordFlashController : public FlashController {
     bool TakeResetRequest() override;
 
   private:
-    static constexpr uint64_t kNever = ~uint64_t{0};
-    bool Busy(uint64_t nowNs) const { return neverDone_ || nowNs < busyUntil_; }
-    uint64_t FreeAt(uint64_t nowNs) const {
-        return neverDone_ ? kNever : std::max(nowNs, busyUntil_);
-    }
+    static constexpr uint64_t kNever = FlashOperation::kNever;
     void Run(uint64_t nowNs, uint64_t ns);
     void Settle(uint64_t nowNs);
     uint32_t FlashOffset(uint32_t addr) const;  // the flash offset, or ~0 outside it
@@ -83,8 +80,8 @@ class HalfWordFlashController : public FlashController {
     KeyLock crLock_, optLock_;
     uint32_t cr_ = 0, sr_ = 0, ar_ = 0, acr_ = 0, obr_ = 0, wrpr_ = 0;
     int level_ = 0;  // read protection as loaded at the last reset
-    uint64_t busyUntil_ = 0;
-    bool neverDone_ = false, eopPending_ = false, resetRequest_ = false, leftLevelOne_ = false;
+    FlashOperation op_;
+    bool resetRequest_ = false, leftLevelOne_ = false;
     FlashFaults faults_;
 };
 

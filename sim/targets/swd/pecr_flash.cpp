@@ -50,8 +50,8 @@ void PecrFlashController::Reset() {
         (Complemented(wrp1) ? wrp1 & 0xFFFF : 0) | (Complemented(wrp2) ? (wrp2 & 0xFFFF) << 16 : 0);
     peLock_ = prgLock_ = optLock_ = {};
     pecr_ = acr_ = 0;
-    busyUntil_ = 0;
-    neverDone_ = eopPending_ = resetRequest_ = false;
+    op_ = {};
+    resetRequest_ = false;
     unitWords_ = 0;
 }
 
@@ -79,20 +79,16 @@ uint32_t PecrFlashController::BootWord(uint32_t offset) const {
 }
 
 void PecrFlashController::Run(uint64_t nowNs, uint64_t ns) {
-    busyUntil_ = nowNs + ns;
-    eopPending_ = true;
-    if (faults_.optionBusy && In(unitAt_, kPecrOptionBase, kPecrOptionBytes)) neverDone_ = true;
+    op_.Start(nowNs, ns);
+    if (faults_.optionBusy && In(unitAt_, kPecrOptionBase, kPecrOptionBytes)) op_.never = true;
 }
 
 void PecrFlashController::Settle(uint64_t nowNs) {
-    if (eopPending_ && !Busy(nowNs)) {
-        sr_ |= kSrEop;
-        eopPending_ = false;
-    }
+    if (op_.TakeEnd(nowNs)) sr_ |= kSrEop;
 }
 
 std::optional<uint64_t> PecrFlashController::Wait(uint64_t nowNs) {
-    const uint64_t at = FreeAt(nowNs);
+    const uint64_t at = op_.FreeAt(nowNs);
     if (at == kNever) return std::nullopt;
     Settle(at);
     return at;
@@ -141,7 +137,7 @@ BusReply PecrFlashController::ReadRegister(uint32_t off, uint64_t nowNs) {
             break;
         case kSr:
             v = sr_ | faults_.errorFlags;
-            if (Busy(nowNs) || faults_.busy) v = (v | kSrBsy) & ~(kSrReady | kSrEndhv);
+            if (op_.Busy(nowNs) || faults_.busy) v = (v | kSrBsy) & ~(kSrReady | kSrEndhv);
             break;
         case kObr:
             v = obr_;

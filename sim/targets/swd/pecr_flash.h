@@ -16,6 +16,7 @@
 
 #include "chip_presets.h"
 #include "flash_controller.h"
+#include "flash_operation.h"
 #include "key_lock.h"
 #include "region_store.h"
 
@@ -68,11 +69,7 @@ class PecrFlashController : public FlashController {
     bool TakeResetRequest() override;
 
   private:
-    static constexpr uint64_t kNever = ~uint64_t{0};
-    bool Busy(uint64_t nowNs) const { return neverDone_ || nowNs < busyUntil_; }
-    uint64_t FreeAt(uint64_t nowNs) const {
-        return neverDone_ ? kNever : std::max(nowNs, busyUntil_);
-    }
+    static constexpr uint64_t kNever = FlashOperation::kNever;
     void Run(uint64_t nowNs, uint64_t ns);
     void Settle(uint64_t nowNs);
     uint32_t FlashOffset(uint32_t addr) const;  // ~0 outside the flash
@@ -91,8 +88,8 @@ class PecrFlashController : public FlashController {
     KeyLock peLock_, prgLock_, optLock_;
     uint32_t pecr_ = 0, sr_ = 0, acr_ = 0, obr_ = 0, wrpr_ = 0;
     int level_ = 0;
-    uint64_t busyUntil_ = 0;
-    bool neverDone_ = false, eopPending_ = false, resetRequest_ = false;
+    FlashOperation op_;
+    bool resetRequest_ = false;
     // A half-page or double word being gathered: its first address and the words so far.
     uint32_t unitAt_ = 0;
     int unitWords_ = 0;
