@@ -75,7 +75,7 @@ TEST(HalfWordProgram, LanesAsTheDecoderReadsThem) {
 
 // Erase and Option_Byte each run two power cycles (VCC switched on twice); the option check
 // of the second sees the values the chip loaded at its reset, six half-words or eight.
-TEST(HalfWordProgram, OptionBytesWrittenAndCheckedInANewPowerCycle) {
+TEST(HalfWordProgram, OptionsCheckedInANewPowerCycle) {
     for (int words : {0, 7}) {
         SCOPED_TRACE(words);
         CtlBoard board(HalfWord(), "", {"GPD4"});
