@@ -268,9 +268,9 @@ TEST(SpiNorChip, SecurityRegistersAndSecuredOtp) {
     {
         Rig rig("uniform16m");
         rig.Wren();
-        rig.Frame({0x42, 0x00, 0x00, 0x10, 0xA1, 0xA2});
+        rig.Frame({0x42, 0x00, 0x10, 0x10, 0xA1, 0xA2});  // register 1, byte 0x10
         rig.now += rig.preset.pageProgramNs;
-        EXPECT_EQ(rig.Read({0x4B, 0x00, 0x00, 0x10, 0x00}, 3),
+        EXPECT_EQ(rig.Read({0x4B, 0x00, 0x10, 0x10, 0x00}, 3),
                   (std::vector<uint8_t>{0xA1, 0xA2, 0xFF}));
         EXPECT_EQ(rig.array[0x10], 0xFF);
     }
@@ -388,7 +388,11 @@ TEST(SpiNorChip, FourKiBEraseOnlyInsideTheSplitSectors) {
         Rig rig(c.preset);
         rig.array[c.at] = 0x00;
         rig.Wren();
-        rig.Frame({0x21, uint8_t(c.at >> 24), uint8_t(c.at >> 16), uint8_t(c.at >> 8), 0x00});
+        if (rig.preset.fourByteOpcodes) {
+            rig.Frame({0x21, uint8_t(c.at >> 24), uint8_t(c.at >> 16), uint8_t(c.at >> 8), 0});
+        } else {
+            rig.Frame({0x20, uint8_t(c.at >> 16), uint8_t(c.at >> 8), 0x00});
+        }
         EXPECT_EQ(rig.chip.Busy(), c.erased);
         EXPECT_FALSE(rig.chip.WriteEnabled());
         EXPECT_EQ(rig.Read({0x05}, 1)[0] & 0x60, 0) << "no error flag";
