@@ -546,7 +546,8 @@ void Chip::EraseSecurity() {
 }
 
 bool Chip::WritePowered() const {
-    return !preset_.programNeedsVpp || (options_.vpp && options_.vpp());
+    // Without a probe (a chip on its own, off the board) supply 0 counts as on.
+    return !preset_.programNeedsVpp || !options_.vpp || options_.vpp();
 }
 
 uint8_t Chip::StatusPolled(uint8_t value) {
