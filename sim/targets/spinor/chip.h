@@ -25,12 +25,12 @@ constexpr uint32_t kNvMagic = 0x4E4F5231;
 
 // Settings of one chip beside its preset, and faults a test can ask for.
 struct Options {
-    std::optional<DybDefault> dyb;   // in place of the preset's power-up DYB state
-    bool stuckAfterProgram = false;  // busy never clears once a page program started
-    bool stuckAfterErase = false;    // likewise for every erase
-    uint64_t eraseNs = 0;            // every erase takes this long (0: the preset's times)
-    uint32_t eraseReads = 0;         // every erase stays busy for this many status reads
-    std::function<bool()> vpp{};     // supply 0 is on (for a preset whose programs need it)
+    std::optional<DybDefault> dyb{};  // in place of the preset's power-up DYB state
+    bool stuckAfterProgram = false;   // busy never clears once a page program started
+    bool stuckAfterErase = false;     // likewise for every erase
+    uint64_t eraseNs = 0;             // every erase takes this long (0: the preset's times)
+    uint32_t eraseReads = 0;          // every erase stays busy for this many status reads
+    std::function<bool()> vpp{};      // supply 0 is on (for a preset whose programs need it)
 };
 
 class Chip {
