@@ -468,11 +468,15 @@ TEST(SpiNorChip, SecurityRegistersByNumberWithLockBits) {
     Rig rig("uniform16m");
     const auto reg = [&](int n) { return rig.nv->secReg + (n - 1) * 256; };
     rig.Wren();
+    rig.Frame({0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});  // an array page first
+    rig.now += rig.preset.pageProgramNs;
+    rig.Wren();
     rig.Frame({0x42, 0x00, 0x20, 0xFE, 0x11, 0x22, 0x33});  // register 2 from byte 0xFE
     rig.now += rig.preset.pageProgramNs;
     EXPECT_EQ(reg(2)[0xFE], 0x11);
     EXPECT_EQ(reg(2)[0xFF], 0x22);
     EXPECT_EQ(reg(2)[0x00], 0x33) << "wrapped inside the register";
+    EXPECT_EQ(reg(2)[0x01], 0xFF) << "only the bytes sent, none of the array page's";
     EXPECT_EQ(reg(3)[0x00], 0xFF);
     EXPECT_EQ(rig.Read({0x4B, 0x00, 0x20, 0xFF, 0x00}, 2), (std::vector<uint8_t>{0x22, 0x33}))
         << "the read wraps inside it too";

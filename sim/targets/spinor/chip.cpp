@@ -285,7 +285,7 @@ void Chip::Begin(uint8_t opcode) {
             break;
     }
     dummyBytes_ = it->dummy;
-    if (it->kind == Kind::kProgram) {
+    if (it->kind == Kind::kProgram || it->kind == Kind::kOtpProgram) {
         std::fill(pageTouched_.begin(), pageTouched_.end(), 0);
     }
 }
