@@ -8,10 +8,6 @@
 
 namespace {
 
-uint8_t Mask0() {
-    return static_cast<uint8_t>(ParamWords[0]);
-}
-
 // The pass over area 0 with a 4-byte-address read in 4-byte mode (no write enable before
 // 0xB7), and back to 3-byte mode.
 void Pass4(NorPass pass) {
@@ -37,18 +33,7 @@ void ReadId() {
 }
 
 void Program() {
-    const NorLoop area = NorArea0();
-    printf("   \n--- Program ---\n");
-    TargetPowerOn();
-    SetBufAddr(area.start, 0);
-    NorWriteEnable();
-    NorFrame({0xB7});
-    NorProgramPages({.opcode = 0x02,
-                     .addressBytes = 4,
-                     .start = area.start,
-                     .end = area.end,
-                     .progressTotal = area.progressTotal,
-                     .skipBlank = true});
+    NorProgramArea0In4ByteMode(true, NorProgramWait);
     CsHigh();
     DelayUs(10);
     NorFrame({0xE9});
@@ -79,20 +64,18 @@ void Read() {
 
 void Erase() {
     TargetPowerOn();
-    NorWriteEnable();
-    NorFrame({0xC7});
-    NorEraseWait(20, 10000, 19999);
+    NorChipErase(20, 10000, 19999);
     TargetPowerOff();
 }
 
 void Protect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & Mask0())});
+    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & NorWordMask(0))});
     NorSecurityProtect();
 }
 
 void Unprotect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~Mask0())});
+    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~NorWordMask(0))});
     NorSecurityUnprotect();
 }

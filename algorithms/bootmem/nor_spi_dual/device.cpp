@@ -121,9 +121,7 @@ void ReadOf(const NorDevice& d) {
 void EraseOf(const NorDevice& d) {
     PowerOn(d);
     SendText(d.erase);
-    NorWriteEnable();
-    NorFrame({0xC7});
-    NorEraseWait(20, 10000, 19999);
+    NorChipErase(20, 10000, 19999);
     TargetPowerOff();
 }
 

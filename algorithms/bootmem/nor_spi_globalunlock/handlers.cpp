@@ -9,13 +9,6 @@
 
 namespace {
 
-uint8_t Mask1() {
-    return static_cast<uint8_t>(ParamWords[2]);
-}
-uint8_t Mask2() {
-    return static_cast<uint8_t>(ParamWords[3]);
-}
-
 void GlobalUnlock() {
     NorWriteEnable();
     NorFrame({0x98});
@@ -58,19 +51,15 @@ void Read() {
 void Erase() {
     TargetPowerOn();
     GlobalUnlock();
-    NorWriteEnable();
-    NorFrame({0xC7});
-    NorEraseWait(20, 10000, 19999);
+    NorChipErase(20, 10000, 19999);
 }
 
 void Protect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & Mask1()),
-                    static_cast<uint8_t>(ConfigBlock[1] & Mask2())});
+    NorWriteStatusWords(false, 2);
 }
 
 void Unprotect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~Mask1()),
-                    static_cast<uint8_t>(ConfigBlock[1] & ~Mask2())});
+    NorWriteStatusWords(true, 2);
 }

@@ -6,17 +6,6 @@
 #include "spinor.h"
 #include "spinor_ops.h"
 
-namespace {
-
-uint8_t Mask1() {
-    return static_cast<uint8_t>(ParamWords[2]);
-}
-uint8_t Mask2() {
-    return static_cast<uint8_t>(ParamWords[3]);
-}
-
-}  // namespace
-
 void TargetPowerOn() {
     NorPowerOn({.vcc2 = true, .afterFpgaMs = 200, .closingUs = 200000});
 }
@@ -36,8 +25,8 @@ void Program() {
 void Verify() {
     printf(" \n --- Verify ---\n");
     NorPassArea0(NorPass::kVerify);
-    NorCheckRegister(0x05, Mask1(), ConfigBlock[0], "Configword Error");
-    NorCheckRegister(0x35, Mask2(), ConfigBlock[1], "Configword Error");
+    NorCheckRegister(0x05, NorWordMask(2), ConfigBlock[0], "Configword Error");
+    NorCheckRegister(0x35, NorWordMask(3), ConfigBlock[1], "Configword Error");
 }
 
 void BlankCheck() {
@@ -49,8 +38,8 @@ void Read() {
     printf("  \n --- read ----\n");
     NorPassArea0(NorPass::kRead);
     printf("  \n--- End Read ---\n");
-    ConfigBlock[0] = NorReadRegister(0x05) & Mask1();
-    ConfigBlock[1] = NorReadRegister(0x35) & Mask2();
+    ConfigBlock[0] = NorReadRegister(0x05) & NorWordMask(2);
+    ConfigBlock[1] = NorReadRegister(0x35) & NorWordMask(3);
     SendUserBlock();
     TargetPowerOff();
 }
@@ -64,11 +53,10 @@ void Erase() {
 
 void Protect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & Mask1()),
-                    static_cast<uint8_t>(ConfigBlock[1] & Mask2())});
+    NorWriteStatusWords(false, 2);
 }
 
 void Unprotect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~Mask1())});
+    NorWriteStatusWords(true, 1);
 }

@@ -7,11 +7,8 @@
 
 namespace {
 
-uint8_t Word(int n) {
-    return static_cast<uint8_t>(ParamWords[n]);
-}
 uint8_t Sr1Mask() {
-    return Variant.statusInWord3 ? Word(3) : Word(2);
+    return Variant.statusInWord3 ? NorWordMask(3) : NorWordMask(2);
 }
 bool HasSr2() {
     return !Variant.statusInWord3 && ParamWords[1] == 1;
@@ -42,18 +39,18 @@ void WriteStatus(bool clear) {
     };
     if (Variant.statusInWord3) {
         TargetPowerOn();
-        NorStatusWrite({bits(ConfigBlock[0], Word(3))});
+        NorStatusWrite({bits(ConfigBlock[0], NorWordMask(3))});
         return;
     }
-    const uint8_t mask2 = Variant.sr2MaskInWord3 ? Word(3) : ParamBytes[1];
+    const uint8_t mask2 = Variant.sr2MaskInWord3 ? NorWordMask(3) : ParamBytes[1];
     switch (ParamWords[1]) {
         case 0:
             TargetPowerOn();
-            NorStatusWrite({bits(ConfigBlock[0], Word(2))});
+            NorStatusWrite({bits(ConfigBlock[0], NorWordMask(2))});
             break;
         case 1:
             TargetPowerOn();
-            NorStatusWrite({bits(ConfigBlock[0], Word(2)), bits(ConfigBlock[1], mask2)});
+            NorStatusWrite({bits(ConfigBlock[0], NorWordMask(2)), bits(ConfigBlock[1], mask2)});
             break;
         default:
             break;
@@ -92,7 +89,7 @@ void Verify() {
     printf(" \n --- Verify ---\n");
     NorPassArea0(NorPass::kVerify);
     NorCheckRegister(0x05, Sr1Mask(), ConfigBlock[0], "Configword Error");
-    if (HasSr2()) NorCheckRegister(0x35, Word(3), ConfigBlock[1], "Configword Error");
+    if (HasSr2()) NorCheckRegister(0x35, NorWordMask(3), ConfigBlock[1], "Configword Error");
 }
 
 void BlankCheck() {
@@ -105,7 +102,7 @@ void Read() {
     NorPassArea0(NorPass::kRead);
     printf("  \n--- End Read ---\n");
     ConfigBlock[0] = NorReadRegister(0x05) & Sr1Mask();
-    if (HasSr2()) ConfigBlock[1] = NorReadRegister(0x35) & Word(3);
+    if (HasSr2()) ConfigBlock[1] = NorReadRegister(0x35) & NorWordMask(3);
     if (Variant.keepsPower) return;
     SendUserBlock();
     TargetPowerOff();
@@ -113,12 +110,10 @@ void Read() {
 
 void Erase() {
     TargetPowerOn();
-    NorWriteEnable();
-    NorFrame({0xC7});
     if (Variant.quickErasePoll) {
-        NorEraseWait(20, 10000, 19999);
+        NorChipErase(20, 10000, 19999);
     } else {
-        NorEraseWait(1, 200000, 199999);
+        NorChipErase(1, 200000, 199999);
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 // masks let count.
 constexpr uint8_t kStatusRead[] = {0x05, 0x35};
 uint8_t StatusMask(int n) {
-    return static_cast<uint8_t>(ParamWords[2 + n]);
+    return NorWordMask(2 + n);
 }
 
 }  // namespace
@@ -62,18 +62,15 @@ void Read() {
 void Erase() {
     TargetPowerOn();
     SectorUnprotectMap();
-    NorWriteEnable();
-    NorFrame({0xC7});
-    NorEraseWait(20, 10000, 19999);
+    NorChipErase(20, 10000, 19999);
 }
 
 void Protect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & StatusMask(0)),
-                    static_cast<uint8_t>(ConfigBlock[1] & StatusMask(1))});
+    NorWriteStatusWords(false, 2);
 }
 
 void Unprotect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~StatusMask(0))});
+    NorWriteStatusWords(true, 1);
 }

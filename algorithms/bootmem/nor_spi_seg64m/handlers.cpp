@@ -14,10 +14,6 @@ namespace {
 constexpr int kProgramOp = 2, kEraseOp = 6;  // their places in the table decide supply 0
 constexpr int kSectors = 1024;
 
-uint8_t Mask() {
-    return static_cast<uint8_t>(ParamWords[2]);
-}
-
 void PageReady(uint32_t pageAddress) {
     NorFlagWait(0, "program out of time", pageAddress);
 }
@@ -40,18 +36,7 @@ void ReadId() {
 }
 
 void Program() {
-    const NorLoop area = NorArea0();
-    printf("   \n--- Program ---\n");
-    TargetPowerOn();
-    SetBufAddr(area.start, 0);
-    NorWriteEnable();
-    NorFrame({0xB7});
-    NorProgramPages({.opcode = 0x02,
-                     .addressBytes = 4,
-                     .start = area.start,
-                     .end = area.end,
-                     .progressTotal = area.progressTotal,
-                     .wait = PageReady});
+    NorProgramArea0In4ByteMode(false, PageReady);
     NorWriteEnable();
     NorFrame({0xE9});
     printf("   \n--- End Program ---\n");
@@ -91,17 +76,17 @@ void Read() {
     TargetPowerOn();
     NorBankWalk(NorPass::kRead, 0, static_cast<int>(AreaLength[0]));
     printf("  \n--- End Read ---\n");
-    ConfigBlock[0] = NorReadRegister(0x05) & Mask();
+    ConfigBlock[0] = NorReadRegister(0x05) & NorWordMask(2);
     SendUserBlock();
     TargetPowerOff();
 }
 
 void Protect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & Mask())});
+    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & NorWordMask(2))});
 }
 
 void Unprotect() {
     TargetPowerOn();
-    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~Mask())});
+    NorStatusWrite({static_cast<uint8_t>(ConfigBlock[0] & ~NorWordMask(2))});
 }

@@ -2,16 +2,8 @@
 #include "framework/framework.h"
 #include "spinor.h"
 
-namespace {
-
-uint8_t Word(int n) {
-    return static_cast<uint8_t>(ParamWords[n]);
-}
-
-}  // namespace
-
 void NorSecurityProtect() {
-    const uint8_t m = ConfigBlock[1] & Word(1);
+    const uint8_t m = ConfigBlock[1] & NorWordMask(1);
     if (m & 0x02) {
         NorWriteEnable();
         NorFrame({0x2F});
@@ -25,16 +17,16 @@ void NorSecurityProtect() {
 }
 
 void NorSecurityUnprotect() {
-    NorFrame({0x2F, static_cast<uint8_t>(ConfigBlock[1] & ~Word(1))});
+    NorFrame({0x2F, static_cast<uint8_t>(ConfigBlock[1] & ~NorWordMask(1))});
     DelayMs(100);
 }
 
 void NorCheckStatusAndSecurity() {
-    NorCheckRegister(0x05, Word(0), ConfigBlock[0], "Status Register Error");
-    NorCheckRegister(0x2B, Word(1), ConfigBlock[1], "Security Register Error");
+    NorCheckRegister(0x05, NorWordMask(0), ConfigBlock[0], "Status Register Error");
+    NorCheckRegister(0x2B, NorWordMask(1), ConfigBlock[1], "Security Register Error");
 }
 
 void NorReadStatusAndSecurity() {
-    ConfigBlock[0] = NorReadRegister(0x05) & Word(0);
-    ConfigBlock[1] = NorReadRegister(0x2B) & Word(1);
+    ConfigBlock[0] = NorReadRegister(0x05) & NorWordMask(0);
+    ConfigBlock[1] = NorReadRegister(0x2B) & NorWordMask(1);
 }

@@ -137,7 +137,16 @@ void NorProgramOtp(uint8_t opcode, uint32_t start, int count);
 // Inside an open read: the pieces of bytes, each stored with PutByte and sent with PutBuf.
 void NorReadPieces(std::initializer_list<int> pieces);
 
-// ---- Status registers -------------------------------------------------------------------
+// ---- Status registers and erase ---------------------------------------------------------
+
+// The low byte of ParamWords[n], a status-register mask.
+uint8_t NorWordMask(int n);
+// Protect (clear false): NorStatusWrite of ConfigBlock[0] AND ParamWords[2] and, with two
+// bytes, ConfigBlock[1] AND ParamWords[3]; Unprotect (clear true): the same with NOT of each
+// mask.
+void NorWriteStatusWords(bool clear, int bytes);
+// Write enable, the frame 0xC7, then NorEraseWait with these arguments.
+void NorChipErase(int intervalMs, int total, int limit);
 
 // The register read with command (0x05, 0x35, 0x2B), masked, against the wanted bits of the
 // ConfigBlock byte: a difference sends text and fails with FailExit(0, 0, 0).
@@ -156,6 +165,10 @@ void NorProgramArea0(uint8_t opcode, int addressBytes, int pageBytes = kNorBlock
 // TargetPowerOn, SetBufAddr(start, 0), the array read from area 0's start with a 3-byte
 // address, the pass over area 0, chip select high, 10 us.
 void NorPassArea0(NorPass pass);
+// Console line "   \n--- Program ---", TargetPowerOn, SetBufAddr(start, 0), write enable,
+// 0xB7 (4-byte mode), then the pages of area 0 with 0x02 and 4-byte addresses; the caller
+// leaves 4-byte mode.
+void NorProgramArea0In4ByteMode(bool skipBlank, void (*wait)(uint32_t pageAddress));
 // Console line " \n ---blank verify ---", the blank-check pass, console line
 // " \n --- End Blank ---".
 void NorBlankCheckArea0();
