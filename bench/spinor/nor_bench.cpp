@@ -1,7 +1,6 @@
 #include "nor_bench.h"
 
 #include <cstdio>
-#include <fstream>
 
 Bytes NoiseImage(size_t n) {
     Bytes image(n);
@@ -13,15 +12,6 @@ Bytes NoiseImage(size_t n) {
         b = static_cast<uint8_t>(x);
     }
     return image;
-}
-
-double TraceEnd(const TestBoard& board, int pid) {
-    std::ifstream in(board.TraceOf(pid));
-    double last = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] == '#') last = std::stod(line.substr(1)) / 1e9;
-    }
-    return last;
 }
 
 bool Report(const std::string& title, bool ok, double wall, double simulated, const NorFloor& f,

@@ -1,5 +1,5 @@
-// What the SPI NOR benchmarks share: an image that does not compress, the end of a run in
-// simulated time, and the report against the chip's floor.
+// What the SPI NOR benchmarks share: an image that does not compress and the report against
+// the chip's floor.
 #pragma once
 
 #include <string>
@@ -11,8 +11,6 @@ constexpr double kNorSpiHz = 25e6 / (25000000 / 12000000);  // SpeedClass 0 asks
 
 // Bytes of a xorshift sequence.
 Bytes NoiseImage(size_t n);
-// The last time stamp of the run's trace (one quiet traced line), in seconds.
-double TraceEnd(const TestBoard& board, int pid);
 
 // The floor of a run: the SPI bits at the clock, the pages' program time and the erase time.
 struct NorFloor {

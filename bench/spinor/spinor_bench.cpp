@@ -13,6 +13,7 @@
 #include "nor_bench.h"
 #include "presets.h"
 #include "test_board.h"
+#include "trace_end.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int main() {
                          .eraseSeconds = 0};
     const bool passed = Report("nor_spi_sectorunprotect, " + std::string(chip.name) +
                                    ", 16 MiB Program + Verify at 12.5 MHz",
-                               ok, wall, TraceEnd(board, r.pid), floor, 1.5, 30);
+                               ok, wall, TraceEnd(board.TraceOf(r.pid)), floor, 1.5, 30);
     if (!ok) std::printf("%s%s\n", r.out.c_str(), board.FailInfo().c_str());
     return passed ? 0 : 1;
 }

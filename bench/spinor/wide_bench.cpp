@@ -14,6 +14,7 @@
 #include "nor_bench.h"
 #include "presets.h"
 #include "test_board.h"
+#include "trace_end.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool Bench(const Run& run) {
                          .pages = pages,
                          .pageSeconds = chip.pageProgramNs / 1e9,
                          .eraseSeconds = run.eraseCount * eraseNs / 1e9};
-    const bool passed = Report(run.title, ok, wall, TraceEnd(board, r.pid), floor, 1.5, 60);
+    const bool passed = Report(run.title, ok, wall, TraceEnd(board.TraceOf(r.pid)), floor, 1.5, 60);
     if (!ok) std::printf("%s%s\n", r.out.c_str(), board.FailInfo().c_str());
     return passed;
 }

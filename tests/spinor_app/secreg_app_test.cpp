@@ -6,6 +6,7 @@
 
 #include "board_fixture.h"
 #include "chip.h"
+#include "nor_chip.h"
 #include "prjbuild.h"
 
 namespace e2e {
@@ -36,14 +37,6 @@ prjbuild::Project SecregProject() {
     return project;
 }
 
-Bytes FileBytes(const std::string& path, size_t at, size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(at));
-    Bytes b(n);
-    in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(n));
-    return b;
-}
-
 // ReadId, Erase, BlankCheck, Program, Verify, BlankCheck_otp, Program_otp and Verify_otp.
 TEST(SecregFromStoredProject, AutoInDllModeProgramsArrayAndSecurityRegister) {
     Board board("target = spinor\ntarget.preset = uniform16m\n");
@@ -59,7 +52,7 @@ TEST(SecregFromStoredProject, AutoInDllModeProgramsArrayAndSecurityRegister) {
     board.Command(4, 0, 0);
     ASSERT_TRUE(board.WaitConsole("#D:alg exit 0 ok\n", 20000)) << board.Console();
 
-    EXPECT_EQ(FileBytes(board.Host("/.board/spinor.array"), 0, kArrayBytes), project.buffers[0]);
+    EXPECT_EQ(NorChipBytes(board, 0, kArrayBytes), project.buffers[0]);
     spinor::NvRegisters nv{};
     std::ifstream(board.Host("/.board/spinor.nv"), std::ios::binary)
         .read(reinterpret_cast<char*>(&nv), sizeof nv);
