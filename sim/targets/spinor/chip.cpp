@@ -198,7 +198,7 @@ bool StatusRead(Kind kind) {
 constexpr size_t kMaxData = 16;  // register writes carry a few bytes at most
 constexpr uint8_t kSecuredOtpLocked = 0x02;
 constexpr uint8_t kProgramError = 0x40, kEraseError = 0x20;  // P_ERR and E_ERR of SR1
-constexpr uint32_t kSecRegBytes = 256;  // one numbered security register
+constexpr uint32_t kSecRegBytes = 256;                       // one numbered security register
 
 }  // namespace
 

@@ -34,8 +34,7 @@ class SpiNorSocket : public sim::SpiSocket {
 
   private:
     void AddChip(const std::string& key, const std::string& state, const std::string& cs) {
-        const spinor::Preset& preset =
-            LookUp(sim::BoardParam(key + ".preset", "hybrid32m_bottom"));
+        const spinor::Preset& preset = LookUp(sim::BoardParam(key + ".preset", "hybrid32m_bottom"));
         const std::string name = sim::BoardParam(key + ".state", state);
         auto* nv = reinterpret_cast<spinor::NvRegisters*>(
             sim::MapShared(name + ".nv", sizeof(spinor::NvRegisters), 0).data());
