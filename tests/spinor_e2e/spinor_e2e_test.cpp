@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "byte_compare.h"
 #include "job_param.h"
 #include "random_bytes.h"
 #include "test_board.h"
@@ -67,22 +68,6 @@ struct Job {
     TestBoard board;
     ParamBlock param;
 };
-
-// Where two byte strings first differ, for failure messages ("same" when they do not).
-std::string FirstDifference(const Bytes& got, const Bytes& want) {
-    const size_t n = std::min(got.size(), want.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (got[i] != want[i]) {
-            char line[64];
-            std::snprintf(line, sizeof line, "offset 0x%zx: 0x%02x, expected 0x%02x", i, got[i],
-                          want[i]);
-            return line;
-        }
-    }
-    return got.size() == want.size()
-               ? "same"
-               : "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
-}
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;

@@ -186,10 +186,3 @@ void NorReadLoop(uint32_t start, uint32_t end, int area, int progressTotal) {
     }
     if (collected > 0) PutBuf(collected);
 }
-
-void TargetPowerOff() {
-    SetLevel(1, 0);
-    SetLevel(2, 0);
-    PowerSwitch(1, 0);
-    DelayMs(20);
-}

@@ -1,0 +1,4 @@
+# The DataFlash model without the simulated board's socket, for tools and tests that drive it on
+# their own (the serprog bridge, unit tests).
+include(${PROJECT_SOURCE_DIR}/cmake/TargetModel.cmake)
+add_target_model(dataflash_target_model ${CMAKE_CURRENT_LIST_DIR})

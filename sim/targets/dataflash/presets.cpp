@@ -1,0 +1,12 @@
+#include "presets.h"
+
+namespace dataflash {
+
+const Preset* FindPreset(std::string_view name) {
+    for (const Preset& p : kPresets) {
+        if (p.name == name) return &p;
+    }
+    return nullptr;
+}
+
+}  // namespace dataflash
