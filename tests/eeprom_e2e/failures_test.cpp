@@ -20,6 +20,10 @@ struct Failure {
     void (*setUp)(EepromJob&);
 };
 
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.name;
+}
+
 void None(EepromJob&) {}
 void WrongByte(EepromJob& j) {
     Bytes m = j.image;

@@ -18,6 +18,10 @@ struct Failure {
     void (*setUp)(PageFlashJob&);
 };
 
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.name;
+}
+
 void None(PageFlashJob&) {}
 void WrongDevice(PageFlashJob& j) {
     j.param.IdDevice = 0x25;
