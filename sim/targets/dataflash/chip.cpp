@@ -197,6 +197,7 @@ void Chip::Resolve() {
 
 uint8_t Chip::Transfer(uint8_t mosi) {
     if (!powered_ || !selected_) return 0xFF;
+    ++counters_.bytes;
     const uint32_t i = count_++;
     if (i < head_.size()) head_[i] = mosi;
     if (i == 0) {

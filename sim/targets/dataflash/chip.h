@@ -31,6 +31,7 @@ constexpr uint32_t kNvMagic = 0x44464C31;
 // board).
 struct Counters {
     uint32_t frames;             // chip-select cycles
+    uint32_t bytes;              // bytes clocked while selected
     uint32_t statusFrames;       // 0xD7 cycles (each a ready wait of the programs)
     uint32_t pagePrograms;       // buffer to page without erase (0x88, 0x89)
     uint32_t pageErasePrograms;  // with erase (0x83, 0x86, 0x82, 0x85)

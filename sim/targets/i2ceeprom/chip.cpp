@@ -44,6 +44,10 @@ void Chip::Lines(int scl, int sda) {
     // A change of SDA while SCL stays high is a condition; when both change at once, SDA is
     // taken to move first.
     if (sdaChanged && sclBefore == 1) sda ? Stop() : Start();
+    if (sclChanged && scl) {
+        ++counters_.clocks;
+        if (Busy()) ++counters_.busyClocks;
+    }
     if (sclChanged) scl ? Rising(sda) : Falling();
 }
 

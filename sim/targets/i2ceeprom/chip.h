@@ -27,6 +27,8 @@ struct Counters {
     uint32_t writeCycles;  // started by a STOP after data
     uint32_t bytesWritten;
     uint32_t bytesRead;
+    uint32_t clocks;      // rising edges of SCL while powered
+    uint32_t busyClocks;  // of those, the ones during a write cycle
     uint64_t lastEdgeNs;  // the owner's clock at the last change of either line
 };
 

@@ -80,6 +80,7 @@ uint8_t Chip::Transfer(uint8_t mosi, bool clocked) {
         ++counters_.noClockBytes;
         return 0xFF;
     }
+    ++counters_.bytes;
     const uint32_t i = index_;
     if (i < head_.size())
         head_[i] = mosi;

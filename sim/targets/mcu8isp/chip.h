@@ -39,6 +39,7 @@ struct Counters {
     uint32_t ignoredBusy;    // of those, the ones a strict chip did not take
     uint32_t refusedLocked;  // writes the lock bits refused
     uint32_t noClockBytes;   // bytes clocked with no target clock
+    uint32_t bytes;          // bytes clocked in reset with the clock running
     uint64_t lastByteNs;     // the owner's clock at the last byte
 };
 
