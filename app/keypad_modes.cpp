@@ -1,14 +1,9 @@
-// The keypad-driven modes until their menus are built: the board shows its mode and waits.
+// ATE mode until its loop is built: the board shows its mode and waits. (The standalone menus
+// are in menus.cpp.)
 #include "app_state.h"
 #include "framework/lcd.h"
 #include "modes.h"
 #include "platform.h"
-
-void MenuLoop() {
-    Console("#W:standalone menus are not available in this build\n");
-    Show(20, "  MENUS UNAVAILABLE");
-    for (;;) plat::Sleep(1);
-}
 
 void AteLoop() {
     Console("#W:ATE loop is not available in this build\n");

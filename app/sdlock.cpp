@@ -7,12 +7,14 @@
 #include "framework/bringup.h"
 #include "framework/hostlink.h"
 #include "framework/lcd.h"
+#include "key_entry.h"
 #include "panel.h"
 #include "platform.h"
 #include "records.h"
 #include "store.h"
 
 int PasswordTries = 0;
+int PrjKeyExpected = 0;
 
 namespace {
 
@@ -40,15 +42,6 @@ bool Redetect() {
     }
     DropInterruptedStore();
     return true;
-}
-
-void DrawEntry(const char* heading, const char* digits) {
-    LcdClear();
-    Show(0, heading);
-    Show(64, " PLEASE INPUT KEY:");
-    Show(20, digits);
-    LcdPutc(19, ' ');
-    LcdCmd(kLcdCursorOn);
 }
 
 }  // namespace
@@ -109,56 +102,56 @@ void SdCmd(int sub, int password) {
 }
 
 int UnlockSd() {
-    const char* heading = "     SD LOCKED";
-    char digits[7] = "000000";
-    DrawEntry(heading, digits);
-    for (int index = 0;;) {
-        const int key = GetKey();
-        if (key == kKeyRight && index <= 4) {
-            ++index;
-            LcdCmd(kLcdCursorRight);
-        } else if (key == kKeyLeft && index > 0) {
-            --index;
-            LcdCmd(kLcdCursorLeft);
-        } else if (key == kKeyUp || key == kKeyDown) {
-            char& d = digits[index];
-            d = key == kKeyUp ? (d == '9' ? '0' : char(d + 1)) : (d == '0' ? '9' : char(d - 1));
-            LcdPutc(20 + index, d);
-            LcdPutc(19 + index, index == 0 ? ' ' : digits[index - 1]);
-        } else if (key == kKeyEsc) {
+    constexpr char kHeading[] = "     SD LOCKED";
+    EntryDigits digits = "000000";
+    while (EnterDigits(kHeading, digits) == 1) {
+        if (PasswordTries >= 3) {
+            LcdClear();
             LcdCmd(kLcdCursorOff);
+            Show(20, "  PASSWORD LOCKED");
+            plat::Sleep(2);
             return -1;
-        } else if (key == kKeyEnter) {
-            if (PasswordTries >= 3) {
-                LcdClear();
-                LcdCmd(kLcdCursorOff);
-                Show(20, "  PASSWORD LOCKED");
-                plat::Sleep(2);
-                return -1;
-            }
-            int password = std::atoi(digits);
-            if (password < 0 || password > 999999) password = 0;
-            if (!PasswordTaken(5, password)) {
-                Console("#D:Fail(pwd) \n");
-                LcdCmd(kLcdCursorOff);
-                Show(20, "  KEY INCORRECT!");
-                plat::Sleep(2);
-                DrawEntry(heading, digits);
-                index = 0;
-                ++PasswordTries;
-                continue;
-            }
-            Console("#Ok PASSWORD\n");
+        }
+        int password = DigitsValue(digits);
+        if (password < 0 || password > 999999) password = 0;
+        if (!PasswordTaken(5, password)) {
+            Console("#D:Fail(pwd) \n");
+            LcdCmd(kLcdCursorOff);
+            Show(20, "  KEY INCORRECT!");
+            plat::Sleep(2);
+            ++PasswordTries;
+            continue;
+        }
+        Console("#Ok PASSWORD\n");
+        Show(20, "      KEY OK!");
+        LcdCmd(kLcdCursorOff);
+        plat::Sleep(1);
+        if (!Redetect()) {
+            Show(20, "  FAIL TO UNLOCK!");
+            plat::Sleep(2);
+            Console("#D:Fail to unlock\n");
+            return 0;
+        }
+        return 1;
+    }
+    return -1;
+}
+
+int AskPrjKey() {
+    constexpr char kHeading[] = "     PRJ LOCKED";
+    EntryDigits digits = "000000";
+    while (EnterDigits(kHeading, digits) == 1) {
+        if (DigitsValue(digits) == PrjKeyExpected) {
+            Console("#D:Ok PASSWORD\n");
             Show(20, "      KEY OK!");
             LcdCmd(kLcdCursorOff);
             plat::Sleep(1);
-            if (!Redetect()) {
-                Show(20, "  FAIL TO UNLOCK!");
-                plat::Sleep(2);
-                Console("#D:Fail to unlock\n");
-                return 0;
-            }
+            PrjKeyOk = 1;
             return 1;
         }
+        LcdCmd(kLcdCursorOff);
+        Show(20, "  KEY INCORRECT!");
+        plat::Sleep(2);
     }
+    return -1;
 }

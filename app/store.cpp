@@ -61,11 +61,6 @@ void Unpack(FILE* prj, int64_t offset, int64_t count, const char* path, const ch
     std::fclose(out);
 }
 
-void ClosePrjFile() {
-    if (PrjFile) std::fclose(PrjFile);
-    PrjFile = nullptr;
-}
-
 size_t TextLength(const char* text, size_t room) {
     return strnlen(text, room);
 }
@@ -82,6 +77,17 @@ bool LastBufferEndsAt(const PrjInfo& info, int64_t size) {
 }
 
 }  // namespace
+
+bool OpenPrjFile() {
+    if (!PrjFile && PcNameSafe(ProjectName))
+        PrjFile = plat::Fopen(CardPath(ProjectName).c_str(), "r+b");
+    return PrjFile != nullptr;
+}
+
+void ClosePrjFile() {
+    if (PrjFile) std::fclose(PrjFile);
+    PrjFile = nullptr;
+}
 
 std::string CardPath(const char* name) {
     return std::string("/tmp/mmc/") + name;
@@ -128,22 +134,46 @@ int Chkprj(const PrjHeader&, const ParamBlock& param, const PrjInfo& info, int64
     return 0;
 }
 
-int SelectPrj() {
+int64_t OpenSelectedPrj() {
     ClosePrjFile();
-    const std::string path = CardPath(ProjectName);
-    PrjFile = PcNameSafe(ProjectName) ? plat::Fopen(path.c_str(), "r+b") : nullptr;
-    const int64_t size = PrjFile ? FileSize(PrjFile) : 0;
-    if (!PrjFile || size <= 0) {
+    if (!OpenPrjFile()) return -1;
+    const int64_t size = FileSize(PrjFile);
+    if (size > 0 && !ReadHead(PrjFile, PrjHead, PrjInf, &Param)) {
+        // A file shorter than its head blocks cannot be a project.
+        std::memset(&PrjInf, 0, sizeof PrjInf);
+    }
+    return size;
+}
+
+bool HeadChecked(int64_t size) {
+    return HwVersion == 2 || Chkprj(PrjHead, Param, PrjInf, size) == 0;
+}
+
+void UnpackPrj(bool tellPlayer) {
+    Unpack(PrjFile, PrjInf.AlgOffset, PrjInf.AlgSize, "/tmp/algo", "#SE:open algo\n");
+    if (IsPlayer(Param.AlgKind)) {
+        if (tellPlayer) Console("#S:algo:%d\n", Param.AlgKind);
+        Unpack(PrjFile, uint32_t(PrjInf.BufOffset[0]), PrjInf.BufSize[0], "/tmp/tmpbuf",
+               "#SE:open tmpbuf\n");
+    }
+    if (PrjInf.FpgaCount != 0) {
+        Unpack(PrjFile, PrjInf.Fpga0Offset, PrjInf.Fpga0Size, "/tmp/fpga0", "#SE:open fpga0\n");
+        if (PrjInf.FpgaCount == 2) {
+            Unpack(PrjFile, PrjInf.Fpga1Offset, PrjInf.Fpga1Size, "/tmp/fpga1", "#SE:open fpga1\n");
+        }
+    }
+    plat::System("chmod 755 /tmp/algo");
+}
+
+int SelectPrj() {
+    const int64_t size = OpenSelectedPrj();
+    if (size <= 0) {
         ClosePrjFile();
         LcdClrLine(64);
         Show(20, "   INIT PRJ ERROR");
         return -1;
     }
-    if (!ReadHead(PrjFile, PrjHead, PrjInf, &Param)) {
-        // A file shorter than its head blocks cannot be a project.
-        std::memset(&PrjInf, 0, sizeof PrjInf);
-    }
-    if (HwVersion != 2 && Chkprj(PrjHead, Param, PrjInf, size) != 0) {
+    if (!HeadChecked(size)) {
         Console("#D:Chkprj fail\n");
         return -4;
     }
@@ -154,19 +184,8 @@ int SelectPrj() {
         ClosePrjFile();
         return -3;
     }
-    Unpack(PrjFile, PrjInf.AlgOffset, PrjInf.AlgSize, "/tmp/algo", "#SE:open algo\n");
-    if (Param.AlgKind >= 1 && Param.AlgKind <= 5) {
-        Unpack(PrjFile, uint32_t(PrjInf.BufOffset[0]), PrjInf.BufSize[0], "/tmp/tmpbuf",
-               "#SE:open tmpbuf\n");
-    }
-    if (PrjInf.FpgaCount != 0) {
-        Unpack(PrjFile, PrjInf.Fpga0Offset, PrjInf.Fpga0Size, "/tmp/fpga0", "#SE:open fpga0\n");
-        if (PrjInf.FpgaCount == 2) {
-            Unpack(PrjFile, PrjInf.Fpga1Offset, PrjInf.Fpga1Size, "/tmp/fpga1", "#SE:open fpga1\n");
-        }
-    }
+    UnpackPrj(false);
     ClosePrjFile();
-    plat::System("chmod 755 /tmp/algo");
     return 0;
 }
 

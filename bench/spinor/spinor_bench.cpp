@@ -12,21 +12,12 @@
 #include "job_param.h"
 #include "presets.h"
 #include "test_board.h"
+#include "trace_end.h"
 
 namespace {
 
 constexpr uint32_t kBytes = 16u << 20;
 constexpr double kSpiHz = 25e6 / (25000000 / 12000000);  // SpeedClass 0 asks for 12 MHz
-
-// The last time stamp of the run's trace, in seconds.
-double TraceEnd(const TestBoard& board, int pid) {
-    std::ifstream in(board.TraceOf(pid));
-    double last = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] == '#') last = std::stod(line.substr(1)) / 1e9;
-    }
-    return last;
-}
 
 }  // namespace
 
@@ -63,7 +54,7 @@ int main() {
     const double pages = kBytes / 256.0;
     const double programFloor = pages * static_cast<double>(chip.pageProgramNs) / 1e9;
     const double bitsFloor = 2.0 * kBytes * 8 / kSpiHz;  // written once, read once
-    const double simulated = TraceEnd(board, r.pid);
+    const double simulated = TraceEnd(board.TraceOf(r.pid));
     std::printf("nor_spi_sectorunprotect, %s, 16 MiB Program + Verify at %.1f MHz: %s\n",
                 std::string(chip.name).c_str(), kSpiHz / 1e6,
                 ok ? "chip holds the image, Verify passed" : "FAILED");

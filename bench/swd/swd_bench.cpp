@@ -69,12 +69,12 @@ int main() {
     board.Box().WriteParam(SwdParam(0, kBytes));
     const auto chip = sim::swd::kChipPresets[0];
     // Program: connect, unlock (2 writes) and CR (3 AP writes each), then TAR and DRW per word,
-    // 8 idle clocks. Verify: connect, per 4 KiB block CSW, TAR and the priming read, then one
-    // posted read per word.
+    // 8 idle clocks. Verify: connect, per 1 KiB (the auto-increment the MEM-AP is sure to
+    // carry) CSW, TAR and the priming read, then one posted read per word.
     const uint64_t programClocks =
         kLineStart + kConnectClocks + 3 * 3 * kTransferClocks + kWords * 2 * kTransferClocks + 8;
     const uint64_t verifyClocks = kLineStart + kConnectClocks +
-                                  (kBytes / 4096) * 3 * kTransferClocks + kWords * kTransferClocks;
+                                  (kBytes / 1024) * 3 * kTransferClocks + kWords * kTransferClocks;
     std::printf(
         "1 MiB on %.*s, engine clock at most %.1f MHz (one pulse = two bus writes of "
         "%llu ns)\n",

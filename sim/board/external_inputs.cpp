@@ -19,6 +19,7 @@ class ExternalLines final : public GpioDevice {
         levels = (levels & ~(kAteLines | kSocketLine)) | (in_->ateByte & 0xFF) << 8 |
                  (in_->socket ? kSocketLine : 0);
     }
+    uint32_t Ports() const override { return 1u << PD; }
 
   private:
     const ExternalInputs* in_ = nullptr;

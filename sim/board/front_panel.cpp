@@ -118,6 +118,11 @@ bool KeyQueue(KeyState& key, int code) {
     return true;
 }
 
+size_t KeysQueued(KeyState& key) {
+    KeyLock guard(key);
+    return key.queueTail - key.queueHead;
+}
+
 void KeyHold(KeyState& key, int code, int holdMs) {
     KeyLock guard(key);
     key.heldCode = static_cast<uint8_t>(holdMs > 0 ? code : kNoKey);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "board_state.h"
@@ -26,6 +27,8 @@ std::array<std::string, kLcdLines> LcdLines(const LcdState& lcd);
 int KeyRead(KeyState& key);
 // A press of code that is delivered to exactly one read.
 bool KeyQueue(KeyState& key, int code);
+// Presses queued and not yet read.
+size_t KeysQueued(KeyState& key);
 // code held for holdMs of real time from now (0 releases).
 void KeyHold(KeyState& key, int code, int holdMs);
 

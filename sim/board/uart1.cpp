@@ -2,11 +2,14 @@
 // register each way). A byte written to UTXH goes out at the rate and format set and reaches the
 // target when its stop bit ends; bytes from the target land in the one-byte receive holding
 // register (a newer one overwrites an unread one and flags an overrun). Both directions need
-// the pins in their UART function and the target powered. The lines can be traced as "TXD1"
-// and "RXD1"; their edges are written when the program next touches the UART.
+// the pins in their UART function and the target powered. A byte whose rate is further from
+// the receiver's than its frame allows ("uart1.tolerance" in percent, or what sampling each
+// bit in its middle allows) is a framing error. The lines can be traced as "TXD1" and "RXD1";
+// their edges are written when the program next touches the UART.
 #include "uart1.h"
 
 #include <deque>
+#include <string>
 
 #include "sim.h"
 
@@ -32,6 +35,9 @@ class Uart1 final : public WindowModel {
   public:
     Uart1() {
         if (Target* t = SocketTarget()) peer_ = dynamic_cast<UartPeer*>(t);
+        // A receiver with another sampler can be given its own limit (in percent).
+        const std::string tolerance = BoardParam("uart1.tolerance");
+        if (!tolerance.empty()) tolerance_ = std::stod(tolerance) / 100;
         traced_ = TraceWanted("TXD1") || TraceWanted("RXD1");
         // Both lines idle high, so the first start bit is an edge in the trace.
         if (traced_) {
@@ -162,7 +168,9 @@ class Uart1 final : public WindowModel {
 
     void Land(const UartByte& b) {
         if (!ReceiveOn() || PinFunction(PH, 5) != kUartFunction) return;
-        if (!UartRatesMatch(b.baud, Baud())) {
+        const double tolerance =
+            tolerance_ > 0 ? tolerance_ : UartRateTolerance(UartFrameBits(Format()));
+        if (!UartRatesMatch(b.baud, Baud(), tolerance)) {
             errors_ |= kFrameError;
             return;
         }
@@ -205,6 +213,7 @@ class Uart1 final : public WindowModel {
     }
 
     UartPeer* peer_ = nullptr;
+    double tolerance_ = 0;  // 0: what sampling each bit in its middle allows
     bool traced_ = false;
     uint32_t ulcon_ = 0, ucon_ = 0, ufcon_ = 0, umcon_ = 0, ubrdiv_ = 0;
     uint64_t txBusyUntil_ = 0;

@@ -27,10 +27,17 @@ inline int UartFrameBits(const UartFormat& f) {
 inline uint64_t UartFrameNs(const UartFormat& f, double baud) {
     return static_cast<uint64_t>(std::llround(UartFrameBits(f) * 1e9 / baud));
 }
-// A receiver samples the middle of each bit: over a 10-bit frame it keeps in step while the
-// two rates differ by less than 2 %.
-inline bool UartRatesMatch(double sender, double receiver) {
-    return sender > 0 && receiver > 0 && std::fabs(sender - receiver) / receiver < 0.02;
+// How far apart (as a fraction of the receiver's rate) the sender's rate may be for a receiver
+// that samples each bit in its middle: timed from the start edge, the last sample of a frame
+// falls frameBits - 1/2 of its own bits later and must stay inside the sender's last bit, that
+// is within half a bit. 5.26 % for a 10-bit frame.
+constexpr double UartRateTolerance(int frameBits) {
+    return 0.5 / (frameBits - 0.5);
+}
+constexpr double kUartTolerance8N1 = UartRateTolerance(10);
+
+inline bool UartRatesMatch(double sender, double receiver, double tolerance = kUartTolerance8N1) {
+    return sender > 0 && receiver > 0 && std::fabs(sender - receiver) / receiver < tolerance;
 }
 
 class UartPeer {

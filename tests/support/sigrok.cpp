@@ -1,5 +1,6 @@
 #include "sigrok.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "capture.h"
@@ -20,4 +21,23 @@ std::optional<std::string> AnnotatedBytes(const std::string& decoded) {
         bytes += static_cast<char>(std::stoi(line.substr(colon + 2), nullptr, 16));
     }
     return bytes;
+}
+
+std::vector<UartFrame> UartFrames(const std::string& vcd, const std::string& line, double baud,
+                                  int downsample) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.0f", baud);
+    std::istringstream in(SigrokDecode("vcd:downsample=" + std::to_string(downsample), vcd,
+                                       "-P uart:rx=" + line + ":baudrate=" + rate +
+                                           " -A uart=rx-data --protocol-decoder-samplenum"));
+    std::vector<UartFrame> frames;
+    for (std::string text; std::getline(in, text);) {
+        // "12345-12400 uart-1: 3F"
+        unsigned long long start = 0, end = 0;
+        char hex[8] = {};
+        if (std::sscanf(text.c_str(), "%llu-%llu uart-1: %7s", &start, &end, hex) == 3) {
+            frames.push_back({start, static_cast<uint8_t>(std::stoul(hex, nullptr, 16))});
+        }
+    }
+    return frames;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 const SwdProgram kLayerProbe{"cortexm_layer_probe", LAYER_PROBE_PATH, "m4-dual-2m", 2u << 20, true};
-constexpr int kOpBlankCheck = 1, kOpPoll = 2;
+constexpr int kOpBlankCheck = 1, kOpPoll = 2, kOpCutWord = 3;
 
 // The texts the program sent, in order.
 std::vector<std::string> Texts(const ProbeResult& r) {
@@ -64,6 +64,17 @@ TEST(CortexmLayer, APollThatRunsOutReportsTheValueReadInItsTriple) {
     board.Box().WriteParam(SwdParam(0, 0x1000));
     EXPECT_EQ(board.Run(std::to_string(kOpPoll)).status, 1);
     EXPECT_EQ(board.FailInfo(), "2:000007-0003-0009\n");
+}
+
+// The chip follows its supply switch as it changes: cut while a word is being programmed, the
+// word keeps only part of its cleared bits.
+TEST(CortexmLayer, SupplyCutMidWord) {
+    SwdBoard board(kLayerProbe);
+    board.Box().WriteParam(SwdParam(0, 0x1000));
+    ASSERT_EQ(board.Run(std::to_string(kOpCutWord)).status, 5) << board.FailInfo();
+    const Bytes word = board.Flash(0, 4);
+    EXPECT_NE(word, Bytes(4, 0x00)) << "the word was programmed in full";
+    EXPECT_NE(word, Bytes(4, 0xFF)) << "the word was not programmed at all";
 }
 
 }  // namespace

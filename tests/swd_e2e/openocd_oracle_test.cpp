@@ -69,10 +69,7 @@ TEST(OpenOcdOracle, DumpsWhatOurProgramWrote) {
         SwdBoard board(*program);
         const Bytes image = RandomBytes(kLength, 11);
         board.Box().WriteParam(SwdParam(0, kLength));
-        const ProbeResult r =
-            board.Run(std::to_string(kOpProgram), "_m1_", [&](int, uint64_t at, int n) {
-                return Bytes(image.begin() + long(at), image.begin() + long(at) + n);
-            });
+        const ProbeResult r = board.Run(std::to_string(kOpProgram), "_m1_", FromImage(image));
         ASSERT_EQ(r.status, 5) << board.FailInfo();
         const std::string dump = board.Box().Root() + "/dump.bin";
         const std::string out = OpenOcd(
@@ -93,13 +90,8 @@ TEST(OpenOcdOracle, OurVerifyAndReadAgreeWithWhatOpenOcdWrote) {
                         "verify_image " + board.Box().Root() + "/image.bin 0x08000000 bin"});
     ASSERT_NE(out.find("verified " + std::to_string(kLength) + " bytes"), std::string::npos) << out;
 
-    auto pc = [&](const Bytes& data) {
-        return [&data](int, uint64_t at, int n) {
-            return Bytes(data.begin() + long(at), data.begin() + long(at) + n);
-        };
-    };
     board.Box().WriteParam(SwdParam(0, kLength));
-    EXPECT_EQ(board.Run(std::to_string(kOpVerify), "_m1_", pc(image)).status, 5)
+    EXPECT_EQ(board.Run(std::to_string(kOpVerify), "_m1_", FromImage(image)).status, 5)
         << board.FailInfo();
     const ProbeResult read = board.Run(std::to_string(kOpRead));
     ASSERT_EQ(read.status, 5) << board.FailInfo();
@@ -107,7 +99,7 @@ TEST(OpenOcdOracle, OurVerifyAndReadAgreeWithWhatOpenOcdWrote) {
     EXPECT_EQ(read.blocks[0], image);
     Bytes other = image;
     other[0x2345] ^= 0x10;
-    EXPECT_EQ(board.Run(std::to_string(kOpVerify), "_m1_", pc(other)).status, 1);
+    EXPECT_EQ(board.Run(std::to_string(kOpVerify), "_m1_", FromImage(other)).status, 1);
     EXPECT_EQ(board.FailInfo().substr(0, 9), "4:002344-");
 }
 

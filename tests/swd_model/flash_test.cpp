@@ -2,6 +2,8 @@
 // persistence and power loss.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "sector_flash.h"
 #include "wire_host.h"
 
@@ -106,6 +108,119 @@ TEST(SectorFlash, BusyWhileProgrammingAndEraseAsSectorOrMass) {
     b.SetReg(kCr, 0x00010000 | kCrMer | kCrMer1);
     b.Settle();
     EXPECT_EQ(b.FlashWord(0), 0xFFFFFFFFu);
+}
+
+// EOP follows the end of a program or erase only with EOPIE; OPERR accompanies an error flag
+// only with ERRIE. Both clear by writing 1.
+TEST(SectorFlash, EopAndOperrNeedTheirEnables) {
+    const struct {
+        const char* what;
+        uint32_t cr;     // PG and PSIZE, with or without the enables
+        int size;        // of the write to 0x08000000
+        uint32_t after;  // SR & 0xF3 once the word's time has passed
+    } cases[] = {
+        {"programmed", 0x00000201, 4, 0},
+        {"programmed, EOPIE", 0x01000201, 4, kSrEop},
+        {"wrong size", 0x00000201, 2, kSrPgperr},
+        {"wrong size, ERRIE", 0x02000201, 2, kSrPgperr | kSrOperr},
+    };
+    for (const auto& c : cases) {
+        FlashBench b;
+        b.Unlock();
+        b.SetReg(kCr, c.cr);
+        b.Soc().Write(0x08000000, c.size, 0, b.now);
+        EXPECT_EQ(b.Reg(kSr) & 0xF3, c.after & ~kSrEop) << c.what << ": while it runs";
+        b.now += b.target.Chip().flash.wordProgramNs;
+        EXPECT_EQ(b.Reg(kSr) & 0xF3, c.after) << c.what;
+        b.SetReg(kSr, c.after);
+        EXPECT_EQ(b.Reg(kSr) & 0xF3, 0u) << c.what << ": write one to clear";
+    }
+}
+
+// While an erase runs, a write to the flash and a write to CR (a second start, say) stall the
+// bus until its end and are taken then; an option start is refused with a sequence error.
+TEST(SectorFlash, BusyStallsAccessesRefusesOptionStart) {
+    FlashBench b;
+    b.Unlock();
+    b.SetReg(kCr, 0x00010000 | 1 << 3 | kCrSer);  // erase sector 1
+    const uint64_t end = b.now + 16 * b.target.Chip().flash.sectorEraseNs;
+    ASSERT_EQ(b.Reg(kSr) & kSrBsy, kSrBsy);
+
+    const BusReply cr = b.Soc().Write(kBase + kCr, 4, 0x201, b.now);
+    EXPECT_EQ(cr.doneNs, end) << "CR waits for the erase";
+    EXPECT_EQ(b.Reg(kCr), 0x201u) << "and is taken at its end";
+    const BusReply word = b.Soc().Write(0x08004000, 4, 0x12345678, b.now);
+    EXPECT_EQ(word.doneNs, end) << "a flash write waits for the erase";
+    EXPECT_EQ(b.FlashWord(0x4000), 0x12345678u) << "and programs after it";
+    EXPECT_EQ(b.Soc().Read(0x08004000, 4, b.now).doneNs, end + b.target.Chip().flash.wordProgramNs)
+        << "a flash read waits for the word";
+
+    b.OptionUnlock();
+    b.SetReg(kOptCr, 0x0FFFFFEE);  // level 1, start
+    EXPECT_EQ(b.Reg(kSr) & 0xF3, kSrPgserr);
+    b.Settle();
+    EXPECT_EQ(b.Store().Options().rdp, kRdpLevel0) << "the option start was refused";
+    EXPECT_EQ(b.Reg(kSr) & kSrBsy, 0u);
+}
+
+// The faults a test can ask of the controller, each from the chip's first or a later power-up.
+TEST(SectorFlash, FaultsFromTheirPowerUp) {
+    struct Case {
+        const char* what;
+        FlashFaults faults;
+        std::function<bool(FlashBench&)> shows;  // the fault is visible
+    };
+    auto lockedAfterKeys = [](FlashBench& b) {
+        b.Unlock();
+        return (b.Reg(kCr) & kCrLock) != 0;
+    };
+    auto optionLockedAfterKeys = [](FlashBench& b) {
+        b.OptionUnlock();
+        return (b.Reg(kOptCr) & kOptLock) != 0;
+    };
+    auto busy = [](FlashBench& b) { return (b.Reg(kSr) & kSrBsy) != 0; };
+    const Case cases[] = {
+        {"busy", {.busy = true}, busy},
+        {"lock", {.lockHeld = true}, lockedAfterKeys},
+        {"option lock", {.optionLockHeld = true}, optionLockedAfterKeys},
+        {"error flags",
+         {.errorFlags = kSrWrperr | kSrPgserr},
+         [](FlashBench& b) {
+             b.SetReg(kSr, 0xF3);
+             return (b.Reg(kSr) & 0xF3) == (kSrWrperr | kSrPgserr);
+         }},
+        {"option programming never ends",
+         {.optionBusy = true},
+         [](FlashBench& b) {
+             b.OptionUnlock();
+             b.SetReg(kOptCr, 0x0FFFAAEE);
+             b.Settle();
+             return (b.Reg(kSr) & kSrBsy) != 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int from : {1, 2}) {
+            FlashBench b(*FindPreset(kDefaultPreset), {.flash = c.faults, .flashFaultsFrom = from});
+            EXPECT_EQ(c.shows(b), from == 1) << c.what << " from power-up " << from;
+            b.PowerCycle();
+            EXPECT_TRUE(c.shows(b)) << c.what << " from power-up " << from << ", second";
+        }
+    }
+    // An option programming that never ends stalls the flash for good.
+    FlashBench b(*FindPreset(kDefaultPreset), {.flash = {.optionBusy = true}});
+    b.OptionUnlock();
+    b.SetReg(kOptCr, 0x0FFFAAEE);
+    b.Settle();
+    EXPECT_EQ(b.Soc().Read(0x08000000, 4, b.now).doneNs, ~uint64_t{0});
+}
+
+// The flash size word of the chip's signature (in KiB, bits 31..16 of 0x1FFF7A20).
+TEST(SectorFlash, FlashSizeWord) {
+    for (const ChipPreset& chip : kChipPresets) {
+        FlashBench b(chip);
+        EXPECT_EQ(b.Soc().Read(0x1FFF7A22, 2, b.now).value, chip.flash.flashBytes >> 10)
+            << chip.name;
+    }
 }
 
 TEST(SectorFlash, OptionWriteThenLockAndReadProtectionRegression) {

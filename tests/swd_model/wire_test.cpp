@@ -67,8 +67,8 @@ TEST(SwdWire, PowerUpRequestsAreAcknowledged) {
         uint32_t expected;
     } cases[] = {
         {"normal", {}, 0xF0000000},
-        {"acknowledge refused", {DpFaults{false, true, false}, false}, 0x50000000},
-        {"stale READOK", {DpFaults{false, false, true}, false}, 0xF0000040},
+        {"acknowledge refused", {.dp = {.powerUpRefused = true}}, 0x50000000},
+        {"stale READOK", {.dp = {.staleReadOk = true}}, 0xF0000040},
     };
     for (const auto& c : cases) {
         Bench b(*FindPreset(kDefaultPreset), c.faults);
@@ -80,6 +80,53 @@ TEST(SwdWire, PowerUpRequestsAreAcknowledged) {
         ASSERT_EQ(host.DpRead(4, v), kOk) << c.what;
         EXPECT_EQ(v, c.expected) << c.what;
     }
+}
+
+// ADIv5: the AP needs the debug power domain, a memory access through it the system's too.
+TEST(SwdWire, MemoryAccessNeedsBothPowerUps) {
+    const struct {
+        const char* what;
+        uint32_t request;
+        int apRegister;  // the ACK of an AP register write (TAR)
+        bool memory;     // a word written through DRW reads back
+    } cases[] = {
+        {"both", 0x50000000, kOk, true},
+        {"debug only", 0x10000000, kOk, false},
+        {"system only", 0x40000000, kFault, false},
+    };
+    for (const auto& c : cases) {
+        Bench b;
+        WireHost host(b);
+        host.SwitchToSwd();
+        uint32_t v = 0, ctrl = 0;
+        host.DpRead(0, v);
+        ASSERT_EQ(host.DpWrite(4, c.request), kOk) << c.what;
+        EXPECT_EQ(host.ApWrite(0x04, 0x20000100), c.apRegister) << c.what;
+        host.DpWrite(0, 0x1E);
+        host.ApWrite(0x00, 0x23000002);
+        host.ApWrite(0x0C, 0xC0FFEE00);
+        host.DpRead(4, ctrl);
+        EXPECT_EQ((ctrl & 0x20) == 0, c.memory) << c.what << ": STICKYERR after the DRW write";
+        EXPECT_EQ(b.Read(0x20000100) == 0xC0FFEE00u, c.memory) << c.what;
+    }
+}
+
+// A posted read that the bus answers with an error: the transfer itself is acknowledged (it
+// returns the previous read's value), but READOK stays clear and STICKYERR is set.
+TEST(SwdWire, PostedBusErrorLeavesReadOkClear) {
+    Bench b;
+    WireHost host(b);
+    host.Connect();
+    uint32_t v = 0, ctrl = 0;
+    ASSERT_EQ(host.ApWrite(0x04, 0x70000000), kOk);  // nothing there
+    ASSERT_EQ(host.ApRead(0x0C, v), kOk);
+    ASSERT_EQ(host.DpRead(4, ctrl), kOk);
+    EXPECT_EQ(ctrl & 0x60, 0x20u) << "STICKYERR without READOK";
+    host.DpWrite(0, 0x1E);
+    ASSERT_EQ(host.ApWrite(0x04, 0x20000000), kOk);
+    ASSERT_EQ(host.ApRead(0x0C, v), kOk);
+    host.DpRead(4, ctrl);
+    EXPECT_EQ(ctrl & 0x60, 0x40u) << "READOK after a read the bus took";
 }
 
 TEST(SwdWire, ApReadsArePostedAndBankedThroughSelect) {
@@ -147,7 +194,7 @@ TEST(SwdWire, ApAccessWaitsWhileTheBusStalls) {
 }
 
 TEST(SwdWire, ConstantWaitFaultAnswersEveryApAccessWithWait) {
-    Bench b(*FindPreset(kDefaultPreset), TargetFaults{DpFaults{true, false, false}, false});
+    Bench b(*FindPreset(kDefaultPreset), TargetFaults{.dp = {.apAlwaysWait = true}});
     WireHost host(b);
     host.Connect();
     uint32_t v = 0;

@@ -18,31 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Frame {
-    uint64_t start;  // sample number at 10 MHz
-    uint8_t value;
-};
+constexpr int kDownsample = 100;  // 10 MHz samples
 
-// The bytes the uart decoder finds on one line at one rate, with where they start.
-std::vector<Frame> Decode(const std::string& vcd, const std::string& line, int baud) {
-    const std::string dir = line == "TXD1" ? "tx" : "rx";
-    std::istringstream in(SigrokDecode("vcd:downsample=100", vcd,
-                                       "-P uart:" + dir + "=" + line +
-                                           ":baudrate=" + std::to_string(baud) + " -A uart=" + dir +
-                                           "-data --protocol-decoder-samplenum"));
-    std::vector<Frame> frames;
-    for (std::string text; std::getline(in, text);) {
-        // "12345-12400 uart-1: 3F"
-        unsigned long long start = 0, end = 0;
-        char hex[8] = {};
-        if (std::sscanf(text.c_str(), "%llu-%llu uart-1: %7s", &start, &end, hex) == 3) {
-            frames.push_back({start, static_cast<uint8_t>(std::stoul(hex, nullptr, 16))});
-        }
-    }
-    return frames;
+std::vector<UartFrame> Decode(const std::string& vcd, const std::string& line, int baud) {
+    return UartFrames(vcd, line, baud, kDownsample);
 }
 
-Bytes Values(const std::vector<Frame>& frames, size_t from, size_t count) {
+Bytes Values(const std::vector<UartFrame>& frames, size_t from, size_t count) {
     Bytes out;
     for (size_t i = from; i < from + count && i < frames.size(); ++i) {
         out.push_back(frames[i].value);
@@ -51,9 +33,9 @@ Bytes Values(const std::vector<Frame>& frames, size_t from, size_t count) {
 }
 
 // The frames starting at or after a sample.
-std::vector<Frame> After(const std::vector<Frame>& frames, uint64_t sample) {
-    std::vector<Frame> out;
-    for (const Frame& f : frames) {
+std::vector<UartFrame> After(const std::vector<UartFrame>& frames, uint64_t sample) {
+    std::vector<UartFrame> out;
+    for (const UartFrame& f : frames) {
         if (f.start >= sample) out.push_back(f);
     }
     return out;
@@ -81,14 +63,14 @@ TEST(Mcu32UartBootTrace, BlankCheckFramesDecodeWithSigrok) {
     ASSERT_TRUE(fs::exists(vcd)) << "no trace written";
 
     // At 9600 bit/s: the sync, the device inquiry and selection, and the rate switch.
-    const std::vector<Frame> tx = Decode(vcd, "TXD1", 9600);
+    const std::vector<UartFrame> tx = Decode(vcd, "TXD1", 9600);
     ASSERT_GE(tx.size(), 68u);
     EXPECT_EQ(Values(tx, 0, 48), Bytes(48, 0x00)) << "48 zeros";
     EXPECT_EQ(Values(tx, 48, 2), (Bytes{0x55, 0x20}));
     EXPECT_EQ(Values(tx, 50, 7), (Bytes{0x10, 0x04, 0x01, 0x02, 0x03, 0x04, 0xE2}));
     EXPECT_EQ(Values(tx, 57, 10),
               (Bytes{0x3F, 0x07, 0x04, 0x80, 0x06, 0x40, 0x02, 0x01, 0x01, 0xEC}));
-    const std::vector<Frame> rx = Decode(vcd, "RXD1", 9600);
+    const std::vector<UartFrame> rx = Decode(vcd, "RXD1", 9600);
     ASSERT_GE(rx.size(), 4u);
     EXPECT_EQ(Values(rx, 0, 2), (Bytes{0x00, 0xE6}));
     ASSERT_GE(rx.size(), 3u + rx[3].value + 1 + 2);
@@ -103,10 +85,10 @@ TEST(Mcu32UartBootTrace, BlankCheckFramesDecodeWithSigrok) {
     const uint64_t switched = rx[afterInquiry + 1].start + 10 * 1042;
 
     // At 115200 bit/s: the confirmation, the inquiries, the state transition, the blank checks.
-    const std::vector<Frame> fastTx = After(Decode(vcd, "TXD1", 115200), switched);
+    const std::vector<UartFrame> fastTx = After(Decode(vcd, "TXD1", 115200), switched);
     EXPECT_EQ(Values(fastTx, 0, fastTx.size()),
               (Bytes{0x06, 0x25, 0x2A, 0x2B, 0x26, 0x40, 0x62, 0x4D}));
-    const std::vector<Frame> fastRx = After(Decode(vcd, "RXD1", 115200), switched);
+    const std::vector<UartFrame> fastRx = After(Decode(vcd, "RXD1", 115200), switched);
     const Bytes got = Values(fastRx, 0, fastRx.size());
     ASSERT_EQ(got.size(), 1u + 12 + 4 + 12 + 29 + 3) << ::testing::PrintToString(got);
     EXPECT_EQ(got[0], 0x06);

@@ -42,7 +42,9 @@ bool PollRegister(const RegisterPoll& poll, const FailTriple& fail);
 void PowerOnConnect();
 
 // A data area in whole blocks: buffer offsets [start, end) of buffer area bufArea are the
-// target addresses base + offset; an erased word reads blank.
+// target addresses base + offset; an erased word reads blank. The blocks count from the start,
+// which need not lie on a block boundary; block reads start again at every boundary of the
+// MEM-AP's auto-increment (SwdConfig.autoIncrementBytes) inside a block.
 struct FlashArea {
     uint32_t base;
     int64_t start;
@@ -51,9 +53,13 @@ struct FlashArea {
     int bufArea;
     uint32_t blank = kErasedWord;
 };
-// The area when it is whole blocks from a block boundary inside the DataBuffer; else
-// FatalExit ("Range exceeds buffer", "Range not in 4K blocks").
+// The area when it is whole blocks from a word-aligned start, no longer than the DataBuffer and
+// inside the 32-bit address space; else FatalExit ("Range exceeds buffer", "Range not in 4K
+// blocks", "Range exceeds address space", "Range start not word-aligned").
 FlashArea CheckedArea(const FlashArea& area);
+// The end offset after an inclusive last offset (an AreaEnd), saturated where it would
+// overflow, which CheckedArea then refuses.
+int64_t EndAfter(int64_t last);
 
 // What a controller does to program an area after the connect: open the flash for
 // programming, then write each buffer word at its target address.

@@ -24,12 +24,20 @@ bool PollRegister(const RegisterPoll& poll, const FailTriple& fail) {
     return false;
 }
 
-// Whole blocks from a block boundary, within the DataBuffer: block reads wrap inside the
-// MEM-AP's auto-increment page, and the walks end only when the offset lands on the end.
+int64_t EndAfter(int64_t last) {
+    int64_t end = 0;
+    return __builtin_add_overflow(last, 1, &end) ? last : end;
+}
+
+// Whole blocks within the DataBuffer, from a word inside the address space: the walks end only
+// when the offset lands on the end, and a word address that is not aligned would reach the
+// word below it. The bounds come from the ParamBlock, so no sum of them may overflow.
 FlashArea CheckedArea(const FlashArea& a) {
-    const int64_t length = a.end - a.start;
-    if (length <= 0 || length > regs::DATABUF_SIZE) FatalExit("Range exceeds buffer");
-    if (length % a.blockBytes != 0 || a.start % a.blockBytes != 0 || a.start < 0) {
+    int64_t length = 0;
+    if (__builtin_sub_overflow(a.end, a.start, &length) || length <= 0 ||
+        length > regs::DATABUF_SIZE)
+        FatalExit("Range exceeds buffer");
+    if (length % a.blockBytes != 0) {
         char text[40];
         if (a.blockBytes % 1024 == 0)
             std::snprintf(text, sizeof text, "Range not in %dK blocks", a.blockBytes / 1024);
@@ -37,5 +45,8 @@ FlashArea CheckedArea(const FlashArea& a) {
             std::snprintf(text, sizeof text, "Range not in %d blocks", a.blockBytes);
         FatalExit(text);
     }
+    if (a.start < 0 || a.end > (int64_t{1} << 32) - a.base)
+        FatalExit("Range exceeds address space");
+    if (a.start % 4 != 0) FatalExit("Range start not word-aligned");
     return a;
 }

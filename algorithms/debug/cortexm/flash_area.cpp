@@ -13,6 +13,13 @@ uint32_t Address(const FlashArea& a, int64_t o) {
     return a.base + static_cast<uint32_t>(o);
 }
 
+// Before reading the word at o of a block that starts at block: a new block read at the
+// block's start and wherever the MEM-AP's auto-increment is not sure to carry.
+void FollowBlockRead(const FlashArea& a, int64_t block, int64_t o) {
+    const uint32_t addr = Address(a, o);
+    if (o == block || addr % SwdConfig.autoIncrementBytes == 0) SwdBlockReadBegin(addr);
+}
+
 // GetBuf of the whole area; FatalExit unless it all arrived.
 void FetchBuffer(const FlashArea& a) {
     if (GetBuf(Length(a)) != Length(a)) FatalExit("Buffer data short");
@@ -25,8 +32,8 @@ void CompareArea(const FlashArea& a, bool blockOffset, Expected expected) {
     const int words = a.blockBytes / 4;
     for (int64_t o = a.start; o < a.end;) {
         const int64_t block = o;
-        SwdBlockReadBegin(Address(a, o));
         for (int i = 0; i < words; ++i, o += 4) {
+            FollowBlockRead(a, block, o);
             const uint32_t word = SwdApRead(kApDrw);
             const uint32_t want = expected();
             if (word != want) {
@@ -60,9 +67,11 @@ void ReadArea(const FlashArea& a) {
     PowerOnConnect();
     const int words = a.blockBytes / 4;
     for (int64_t o = a.start; o < a.end;) {
-        SwdBlockReadBegin(Address(a, o));
-        for (int i = 0; i < words; ++i) PutWord(SwdApRead(kApDrw));
-        o += a.blockBytes;
+        const int64_t block = o;
+        for (int i = 0; i < words; ++i, o += 4) {
+            FollowBlockRead(a, block, o);
+            PutWord(SwdApRead(kApDrw));
+        }
         Progress(static_cast<int>(o), static_cast<int>(a.end));
     }
     PutBuf(Length(a));

@@ -36,7 +36,7 @@ FlashArea MainArea() {
     const bool dual = FlashVariant.dualBank;
     return CheckedArea({.base = kFlashBase,
                         .start = dual ? AreaStart[0] : 0,
-                        .end = dual ? AreaEnd[0] + 1 : AreaLength[0],
+                        .end = dual ? EndAfter(AreaEnd[0]) : AreaLength[0],
                         .blockBytes = kMainBlockBytes,
                         .bufArea = 0});
 }

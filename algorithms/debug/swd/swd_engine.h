@@ -45,6 +45,10 @@ struct SwdEngineConfig {
     // Written at the end of the engine's connect, after the reset request: the target
     // family's own debug settings (its watchdog freeze register, for instance).
     std::span<const SwdMemWord> connectWrites{};
+    // The MEM-AP's address auto-increment is sure to carry only inside blocks of this size
+    // (1 KiB by the debug architecture; a chip may wrap wider): block transfers start again at
+    // each such boundary. A program sets more only for chips known to wrap wider.
+    uint32_t autoIncrementBytes = 1024;
 };
 // Defined by each program that links the engine (its variant file).
 extern const SwdEngineConfig SwdConfig;
@@ -70,7 +74,8 @@ void SwdMemWrite32(uint32_t addr, uint32_t value);
 uint32_t SwdMemRead32(uint32_t addr);
 void SwdMemWrite(uint32_t addr, uint32_t value);  // TAR and DRW, CSW as the last access set it
 // Block read: CSW with increment, TAR, and the read that primes the posted pipeline; each
-// SwdApRead(kApDrw) after it returns the next word.
+// SwdApRead(kApDrw) after it returns the next word, up to the next boundary of
+// SwdConfig.autoIncrementBytes.
 void SwdBlockReadBegin(uint32_t addr);
 
 // The start of a session on the powered line: SELECT cache and link state cleared, 128 clocks

@@ -23,6 +23,7 @@ void CortexMChip::PowerOn(bool resetHeld) {
     dbgmcu_[1] = dbgmcu_[2] = dbgmcu_[3] = 0;
     core_.PowerOn();
     flash_->Reset();
+    debugDisabled_ = flash_->DebugDisabled();
     if (resetHeld)
         core_.HoldInReset();
     else
@@ -39,12 +40,18 @@ void CortexMChip::SetResetHeld(bool held) {
 
 void CortexMChip::SystemReset() {
     flash_->Reset();
+    debugDisabled_ = flash_->DebugDisabled();
+    CoreReset();
+}
+
+void CortexMChip::CoreReset() {
     core_.LeaveReset(flash_->BootWord(0), flash_->BootWord(4));
 }
 
 BusReply CortexMChip::Read(uint32_t addr, int size, uint64_t nowNs) {
     if (In(addr, kPpbBase, kPpbBytes)) {
         if (In(addr, kScsBase, 0x1000)) return {true, core_.Read(addr & ~3u), nowNs};
+        if (DebugUnits::Owns(addr)) return {true, core_.Units().Read(addr & ~3u), nowNs};
         if (In(addr, kDbgmcuBase, 16)) return {true, dbgmcu_[(addr >> 2) & 3], nowNs};
         return {true, 0, nowNs};
     }
@@ -60,7 +67,11 @@ BusReply CortexMChip::Read(uint32_t addr, int size, uint64_t nowNs) {
 BusReply CortexMChip::Write(uint32_t addr, int size, uint32_t value, uint64_t nowNs) {
     if (In(addr, kPpbBase, kPpbBytes)) {
         if (In(addr, kScsBase, 0x1000)) {
-            if (core_.Write(addr & ~3u, value)) SystemReset();
+            const ResetRequest reset = core_.Write(addr & ~3u, value);
+            if (reset == ResetRequest::kSystem) SystemReset();
+            if (reset == ResetRequest::kCore) CoreReset();
+        } else if (DebugUnits::Owns(addr)) {
+            core_.Units().Write(addr & ~3u, value);
         } else if (In(addr, kDbgmcuBase + 4, 12)) {
             dbgmcu_[(addr >> 2) & 3] = value;
         }

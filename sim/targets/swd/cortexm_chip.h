@@ -28,14 +28,19 @@ class CortexMChip : public BusTarget {
     void PowerLost(uint64_t nowNs) { flash_->PowerLost(nowNs); }
     void SetResetHeld(bool held);
     void SystemReset();
+    // The core alone leaves reset (VECTRESET): the flash controller and memory keep their state.
+    void CoreReset();
 
     FlashController& Flash() { return *flash_; }
+    // The flash controller's verdict as of the last reset, when it is taken.
+    bool DebugDisabled() const { return debugDisabled_; }
     DebugCore& Core() { return core_; }
     uint32_t DbgmcuRegister(uint32_t off) const { return dbgmcu_[(off >> 2) & 3]; }
 
   private:
     const ChipPreset chip_;
     std::unique_ptr<FlashController> flash_;
+    bool debugDisabled_ = false;
     DebugCore core_;
     std::vector<uint8_t> sram_;
     uint32_t dbgmcu_[4] = {};

@@ -7,11 +7,14 @@ CortexMTarget::CortexMTarget(const ChipPreset& chip, TargetEnv env, TargetFaults
       env_(std::move(env)),
       soc_(chip, MakeFlashController(chip.flash, env_.store), faults.haltRefused),
       ap_(chip_, soc_),
-      dp_(chip_, ap_, faults.dp) {}
+      dp_(chip_, ap_, faults.dp),
+      flashFaults_(faults.flash),
+      flashFaultsFrom_(faults.flashFaultsFrom) {}
 
 bool CortexMTarget::CheckPower() {
     const bool on = env_.powered();
     if (on && !powered_) {
+        soc_.Flash().SetFaults(++powerUps_ >= flashFaultsFrom_ ? flashFaults_ : FlashFaults{});
         dp_.PowerOn();
         ap_.Reset();
         soc_.PowerOn(resetHeld_);
@@ -22,14 +25,16 @@ bool CortexMTarget::CheckPower() {
     return on;
 }
 
+// The port samples and changes its drive on rising edges only: a falling edge changes nothing,
+// and the supply is looked at again on the next rising one.
 Pin CortexMTarget::SwclkEdge(bool rising, Pin host) {
-    if (!CheckPower() || soc_.Flash().DebugDisabled()) return {};
-    if (!rising) return dp_.Drive();
+    if (!rising) return powered_ && !soc_.DebugDisabled() ? dp_.Drive() : Pin{};
+    if (!CheckPower() || soc_.DebugDisabled()) return {};
     return dp_.Rise(ResolveSwdio(host, dp_.Drive()), env_.nowNs());
 }
 
 Pin CortexMTarget::SwdioDrive() {
-    if (!CheckPower() || soc_.Flash().DebugDisabled()) return {};
+    if (!CheckPower() || soc_.DebugDisabled()) return {};
     return dp_.Drive();
 }
 

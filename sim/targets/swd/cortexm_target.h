@@ -19,6 +19,10 @@ namespace sim::swd {
 struct TargetFaults {
     DpFaults dp;
     bool haltRefused = false;  // the core never reports S_HALT
+    FlashFaults flash;
+    // The chip's power-up, counted from 1 in the target's lifetime (one program run), from which
+    // the flash faults show: a fault can hold back until a later power cycle of an operation.
+    int flashFaultsFrom = 1;
 };
 
 struct TargetEnv {
@@ -34,6 +38,9 @@ class CortexMTarget : public SwdWire {
     Pin SwclkEdge(bool rising, Pin host) override;
     Pin SwdioDrive() override;
     void SetResetLine(bool held) override;
+    // The supply may have changed: the chip powers up or loses its supply now, not at the next
+    // access (a word being programmed when the supply goes is lost).
+    void FollowSupply() { CheckPower(); }
 
     const ChipPreset& Chip() const { return chip_; }
     CortexMChip& Soc() { return soc_; }
@@ -47,6 +54,9 @@ class CortexMTarget : public SwdWire {
     CortexMChip soc_;
     MemAp ap_;
     SwDp dp_;
+    const FlashFaults flashFaults_;
+    const int flashFaultsFrom_;
+    int powerUps_ = 0;
     bool powered_ = false;
     bool resetHeld_ = false;
 };

@@ -8,6 +8,7 @@ void DebugCore::PowerOn() {
     halted_ = inReset_ = retired_ = regReady_ = false;
     resetSeen_ = true;
     regs_.fill(0);
+    units_.Reset();
 }
 
 void DebugCore::HoldInReset() {
@@ -68,17 +69,18 @@ uint32_t DebugCore::Read(uint32_t addr) {
     }
 }
 
-bool DebugCore::Write(uint32_t addr, uint32_t value) {
+ResetRequest DebugCore::Write(uint32_t addr, uint32_t value) {
     switch (addr) {
         case kAircr:
-            if ((value >> 16) != kAircrKey) return false;
+            if ((value >> 16) != kAircrKey) return ResetRequest::kNone;
             prigroup_ = (value >> 8) & 7;
-            return value & (kSysResetReq | kVectReset);
+            if (value & kSysResetReq) return ResetRequest::kSystem;
+            return value & kVectReset ? ResetRequest::kCore : ResetRequest::kNone;
         case kDfsr:
             dfsr_ &= ~value;
-            return false;
+            return ResetRequest::kNone;
         case kDhcsr: {
-            if ((value >> 16) != kDhcsrKey) return false;
+            if ((value >> 16) != kDhcsrKey) return ResetRequest::kNone;
             control_ = value & 0xF;
             if (!(control_ & kCDebugEn)) {
                 halted_ = false;
@@ -91,11 +93,11 @@ bool DebugCore::Write(uint32_t addr, uint32_t value) {
                 halted_ = false;  // resume
                 retired_ = true;
             }
-            return false;
+            return ResetRequest::kNone;
         }
         case kDcrsr: {
             regReady_ = false;
-            if (!halted_) return false;
+            if (!halted_) return ResetRequest::kNone;
             const int sel = value & 0x7F;
             if (sel < 32) {
                 if (value & (1u << 16))
@@ -104,16 +106,16 @@ bool DebugCore::Write(uint32_t addr, uint32_t value) {
                     dcrdr_ = regs_[sel];
             }
             regReady_ = true;
-            return false;
+            return ResetRequest::kNone;
         }
         case kDcrdr:
             dcrdr_ = value;
-            return false;
+            return ResetRequest::kNone;
         case kDemcr:
             demcr_ = value & 0x010F07F1;
-            return false;
+            return ResetRequest::kNone;
         default:
-            return false;
+            return ResetRequest::kNone;
     }
 }
 

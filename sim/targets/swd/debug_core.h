@@ -1,10 +1,13 @@
 // The Cortex-M core as the debugger sees it through the system control space: DHCSR with its
-// key, halt and reset status, DEMCR vector catch, AIRCR reset requests, DCRSR/DCRDR register
-// transfers, CPUID and DFSR.
+// key, halt and reset status, DEMCR vector catch, AIRCR reset requests (the system's, or the
+// core's alone), DCRSR/DCRDR register transfers, CPUID and DFSR; and the breakpoint and
+// watchpoint units of its core type (debug_units.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "debug_units.h"
 
 namespace sim::swd {
 
@@ -20,13 +23,17 @@ constexpr uint32_t kVcCoreReset = 1u << 0;
 constexpr uint32_t kSysResetReq = 1u << 2, kVectReset = 1u << 0;
 }  // namespace scs
 
+// What an AIRCR write asks for: SYSRESETREQ resets the system, VECTRESET the core alone.
+enum class ResetRequest { kNone, kCore, kSystem };
+
 class DebugCore {
   public:
-    DebugCore(uint32_t cpuid, bool haltRefused) : cpuid_(cpuid), haltRefused_(haltRefused) {}
+    DebugCore(uint32_t cpuid, bool haltRefused)
+        : cpuid_(cpuid), haltRefused_(haltRefused), units_(cpuid) {}
 
     uint32_t Read(uint32_t addr);
-    // True when the write asks for a system reset (AIRCR with its key).
-    bool Write(uint32_t addr, uint32_t value);
+    ResetRequest Write(uint32_t addr, uint32_t value);
+    DebugUnits& Units() { return units_; }
     void PowerOn();
     // The core leaves reset and fetches its stack pointer and reset vector.
     void LeaveReset(uint32_t sp, uint32_t pc);
@@ -40,6 +47,7 @@ class DebugCore {
 
     const uint32_t cpuid_;
     const bool haltRefused_;
+    DebugUnits units_;
     uint32_t control_ = 0;  // DHCSR bits 3..0 as written
     bool halted_ = false, inReset_ = false, resetSeen_ = false, retired_ = false;
     bool regReady_ = false;

@@ -7,12 +7,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "chip_presets.h"
 #include "system_bus.h"
 
 namespace sim::swd {
+
+// A status register flag by its name in the controller's reference manual, in lower case.
+struct FlashFlagName {
+    std::string_view name;
+    uint32_t bit;
+};
+
+// Faults a test asks of the flash controller, in terms every controller has.
+struct FlashFaults {
+    bool busy = false;            // the status register's busy flag reads set throughout
+    bool optionBusy = false;      // an option-byte programming, once started, never ends
+    bool lockHeld = false;        // the control register stays locked after its keys
+    bool optionLockHeld = false;  // so does the option register
+    uint32_t errorFlags = 0;      // status register error flags that read set throughout
+};
 
 class FlashController : public BusTarget {
   public:
@@ -21,12 +38,18 @@ class FlashController : public BusTarget {
     virtual void Reset() = 0;
     // The supply went away at nowNs: a word being programmed is left half-written.
     virtual void PowerLost(uint64_t nowNs) = 0;
-    // The debug port is disabled for good (read protection level 2 loaded).
+    // The debug port is disabled for good (read protection level 2 loaded); it changes only at
+    // Reset.
     virtual bool DebugDisabled() const = 0;
     // The reset vector as the core fetches it (0 when flash is unreadable).
     virtual uint32_t BootWord(uint32_t offset) const = 0;
+    // The faults it shows from now on (none: FlashFaults{}).
+    virtual void SetFaults(const FlashFaults& faults) = 0;
 };
 
+// The status register error flag of the preset's controller by its lower-case name ("wrperr"),
+// for FlashFaults::errorFlags; nullopt when the controller has no such flag.
+std::optional<uint32_t> FlashErrorFlag(const FlashSpec& flash, std::string_view name);
 // The bytes of the persisted store the preset's controller keeps.
 size_t FlashStoreBytes(const FlashSpec& flash);
 // The preset's controller on its store (FlashStoreBytes long, kept between processes; a store

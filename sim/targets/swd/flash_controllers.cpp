@@ -12,6 +12,7 @@ struct ControllerKind {
     FlashKind kind;
     size_t (*storeBytes)(const FlashSpec&);
     std::unique_ptr<FlashController> (*make)(const FlashSpec&, std::span<uint8_t>);
+    std::span<const FlashFlagName> errorFlags;
 };
 
 template <typename Controller>
@@ -20,7 +21,8 @@ constexpr ControllerKind Kind(FlashKind kind) {
         kind, &Controller::StoreBytes,
         [](const FlashSpec& flash, std::span<uint8_t> store) -> std::unique_ptr<FlashController> {
             return std::make_unique<Controller>(flash, store);
-        }};
+        },
+        Controller::kErrorFlags};
 }
 
 constexpr ControllerKind kControllers[] = {
@@ -34,6 +36,12 @@ const ControllerKind& Find(FlashKind kind) {
 }
 
 }  // namespace
+
+std::optional<uint32_t> FlashErrorFlag(const FlashSpec& flash, std::string_view name) {
+    for (const FlashFlagName& f : Find(flash.kind).errorFlags)
+        if (f.name == name) return f.bit;
+    return std::nullopt;
+}
 
 size_t FlashStoreBytes(const FlashSpec& flash) {
     return Find(flash.kind).storeBytes(flash);

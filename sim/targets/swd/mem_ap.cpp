@@ -14,6 +14,7 @@ void MemAp::Reset() {
     csw_ = 0x03000002;
     tar_ = 0;
     busyUntil_ = 0;
+    systemPowered_ = false;
 }
 
 MemAp::Result MemAp::Read(uint8_t addr, uint64_t nowNs) {
@@ -60,6 +61,7 @@ MemAp::Result MemAp::Write(uint8_t addr, uint32_t value, uint64_t nowNs) {
 
 MemAp::Result MemAp::Access(uint32_t addr, bool write, uint32_t value, uint64_t nowNs,
                             bool increment) {
+    if (!systemPowered_) return {false, 0};
     const int size = increment ? SizeBytes() : 4;
     const uint32_t at = addr & ~static_cast<uint32_t>(size - 1);
     const uint32_t lane = 8 * (at & 3);

@@ -1,6 +1,7 @@
 // The AHB MEM-AP (AP 0): CSW with access size and address increment, TAR with auto-increment
 // that wraps inside the chip's block size, DRW and the banked data registers, IDR, CFG, BASE.
-// An access keeps the AP busy until the bus completes it.
+// An access keeps the AP busy until the bus completes it. Memory accesses reach the system
+// only while its power-up is acknowledged; without it they end in an error response.
 #pragma once
 
 #include "chip_presets.h"
@@ -27,6 +28,8 @@ class MemAp {
     Result Write(uint8_t addr, uint32_t value, uint64_t nowNs);
     void Abort() { busyUntil_ = 0; }
     void Reset();
+    // The system power domain's state (CSYSPWRUPACK of the debug port).
+    void SetSystemPowered(bool on) { systemPowered_ = on; }
 
   private:
     int SizeBytes() const { return 1 << (csw_ & 7); }
@@ -37,6 +40,7 @@ class MemAp {
     uint32_t csw_ = 0x03000002;
     uint32_t tar_ = 0;
     uint64_t busyUntil_ = 0;
+    bool systemPowered_ = false;
 };
 
 }  // namespace sim::swd

@@ -20,14 +20,15 @@ uint32_t SectorFlashController::Unaliased(uint32_t addr) const {
 bool SectorFlashController::Owns(uint32_t addr) const {
     return In(addr, 0, flash_.flashBytes) || In(addr, kFlashBase, flash_.flashBytes) ||
            In(addr, kOtpBase, kOtpBytes) || In(addr, kOtpLockBase, kOtpLockBytes) ||
-           In(addr, kOptionBase1, 16) || (flash_.dualBank && In(addr, kOptionBase2, 16)) ||
-           In(addr, kBase, 0x400);
+           In(addr, kFlashSizeWord, 4) || In(addr, kOptionBase1, 16) ||
+           (flash_.dualBank && In(addr, kOptionBase2, 16)) || In(addr, kBase, 0x400);
 }
 
 void SectorFlashController::Reset() {
     loaded_ = store_.Options();
     crLock_ = optLock_ = {};
     acr_ = cr_ = sr_ = 0;
+    neverDone_ = eopPending_ = false;
     optcr_ = (uint32_t(loaded_.extra) << 28) | (uint32_t(loaded_.nwrp1) << 16) |
              (uint32_t(loaded_.rdp) << 8) | loaded_.user;
     optcr1_ = flash_.dualBank ? uint32_t(loaded_.nwrp2) << 16 : 0;
@@ -71,26 +72,50 @@ uint32_t SectorFlashController::OptionWord(uint32_t addr) const {
     return 0xFFFFFFFFu;
 }
 
+void SectorFlashController::Run(uint64_t nowNs, uint64_t ns) {
+    busyUntil_ = nowNs + ns;
+    if (cr_ & kCrEopie) eopPending_ = true;
+}
+
+void SectorFlashController::Settle(uint64_t nowNs) {
+    if (eopPending_ && !Busy(nowNs)) {
+        sr_ |= kSrEop;
+        eopPending_ = false;
+    }
+}
+
+void SectorFlashController::Error(uint32_t flag) {
+    sr_ |= flag;
+    if (cr_ & kCrErrie) sr_ |= kSrOperr;
+}
+
 BusReply SectorFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
     addr = Unaliased(addr);
+    Settle(nowNs);
     if (In(addr, kBase, 0x400)) return ReadRegister(addr - kBase, nowNs);
+    uint32_t word = 0;
     if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16)) {
-        const uint32_t w = OptionWord(addr);
-        return {true, (w >> (8 * (addr & 3))) & SizeMask(size), nowNs};
+        word = OptionWord(addr);
+    } else if (In(addr, kFlashSizeWord, 4)) {
+        word = (flash_.flashBytes >> 10) << 16 | 0xFFFF;
+    } else {
+        bool isFlash = false;
+        uint8_t* p = Cell(addr, isFlash);
+        if (!p || (isFlash && RdpLevel(loaded_.rdp) >= 1)) return {false, 0, nowNs};
+        return {true, LoadLe(p, size), FreeAt(nowNs)};
     }
-    bool isFlash = false;
-    uint8_t* p = Cell(addr, isFlash);
-    if (!p || (isFlash && RdpLevel(loaded_.rdp) >= 1)) return {false, 0, nowNs};
-    return {true, LoadLe(p, size), std::max(nowNs, busyUntil_)};
+    return {true, (word >> (8 * (addr & 3))) & SizeMask(size), nowNs};
 }
 
 BusReply SectorFlashController::Write(uint32_t addr, int size, uint32_t value, uint64_t nowNs) {
     addr = Unaliased(addr);
+    Settle(nowNs);
     if (In(addr, kBase, 0x400)) {
         if (size != 4) return {false, 0, nowNs};
         return WriteRegister(addr - kBase, value, nowNs);
     }
-    if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16)) return {true, 0, nowNs};
+    if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16) || In(addr, kFlashSizeWord, 4))
+        return {true, 0, nowNs};
     return Program(addr, size, value, nowNs);
 }
 
@@ -101,7 +126,7 @@ BusReply SectorFlashController::ReadRegister(uint32_t off, uint64_t nowNs) const
             v = acr_;
             break;
         case kSr:
-            v = sr_ | (Busy(nowNs) ? kSrBsy : 0);
+            v = sr_ | faults_.errorFlags | (Busy(nowNs) || faults_.busy ? kSrBsy : 0);
             break;
         case kCr:
             v = cr_ | (crLock_.locked ? kCrLock : 0);
@@ -125,21 +150,34 @@ BusReply SectorFlashController::WriteRegister(uint32_t off, uint32_t value, uint
             break;
         case kKeyr:
             if (!crLock_.Key(value, kKey1, kKey2)) return {false, 0, nowNs};
+            if (faults_.lockHeld) crLock_.locked = true;
             break;
         case kOptKeyr:
             if (!optLock_.Key(value, kOptKey1, kOptKey2)) return {false, 0, nowNs};
+            if (faults_.optionLockHeld) optLock_.locked = true;
             break;
         case kSr:
             sr_ &= ~(value & 0x1F3);
             break;
-        case kCr:
-            if (!crLock_.locked) WriteControl(value, nowNs);
-            break;
+        case kCr: {
+            if (crLock_.locked) break;
+            // CR takes no write while an operation runs: the bus stalls until its end.
+            const uint64_t at = FreeAt(nowNs);
+            if (at == kNever) return {true, 0, kNever};
+            Settle(at);
+            WriteControl(value, at);
+            return {true, 0, at};
+        }
         case kOptCr:
             if (optLock_.locked) break;
             optcr_ = value & ~3u;
-            if (value & 2) StartOptionProgramming(nowNs);
-            if (value & 1) optLock_.locked = true;  // applied first, then locked
+            if (value & kOptStrt) {
+                if (Busy(nowNs))
+                    Error(kSrPgserr);  // not started
+                else
+                    StartOptionProgramming(nowNs);
+            }
+            if (value & kOptLock) optLock_.locked = true;  // applied first, then locked
             break;
         case kOptCr1:
             if (!optLock_.locked && flash_.dualBank) optcr1_ = value & 0x0FFF0000;
@@ -158,19 +196,17 @@ bool SectorFlashController::SectorWriteProtected(int sector) const {
 void SectorFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
     cr_ = value & 0x0301FFFF & ~kCrStrt;
     if (value & kCrStrt) {
-        if (Busy(nowNs)) {
-            sr_ |= kSrPgserr;
-        } else if (value & kCrSer) {
+        if (value & kCrSer) {
             const uint32_t snb = (value >> 3) & 0x1F;
             const int sector = (snb & 0x10) ? 12 + (snb & 0x0F) : static_cast<int>(snb);
             auto span = (snb & 0x0F) > 11 ? std::nullopt : SectorByIndex(flash_, sector);
             if (!span) {
-                sr_ |= kSrPgserr;
+                Error(kSrPgserr);
             } else if (SectorWriteProtected(sector) || RdpLevel(loaded_.rdp) >= 1) {
-                sr_ |= kSrWrperr;
+                Error(kSrWrperr);
             } else {
                 std::memset(store_.Flash().data() + span->start, 0xFF, span->bytes);
-                busyUntil_ = nowNs + (span->bytes >> 10) * flash_.sectorEraseNs;
+                Run(nowNs, (span->bytes >> 10) * flash_.sectorEraseNs);
             }
         } else if (value & (kCrMer | kCrMer1)) {
             const uint32_t half = flash_.dualBank ? flash_.flashBytes / 2 : flash_.flashBytes;
@@ -178,11 +214,11 @@ void SectorFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
             const bool protected1 = bank1 && loaded_.nwrp1 != 0x0FFF;
             const bool protected2 = bank2 && loaded_.nwrp2 != 0x0FFF;
             if (protected1 || protected2 || RdpLevel(loaded_.rdp) >= 1) {
-                sr_ |= kSrWrperr;
+                Error(kSrWrperr);
             } else {
                 if (bank1) std::memset(store_.Flash().data(), 0xFF, half);
                 if (bank2) std::memset(store_.Flash().data() + half, 0xFF, half);
-                busyUntil_ = nowNs + flash_.massEraseNs;
+                Run(nowNs, flash_.massEraseNs);
             }
         }
     }
@@ -193,7 +229,8 @@ void SectorFlashController::WriteControl(uint32_t value, uint64_t nowNs) {
 
 void SectorFlashController::StartOptionProgramming(uint64_t nowNs) {
     const OptionBytes now = store_.Options();
-    busyUntil_ = std::max(busyUntil_, nowNs) + flash_.optionProgramNs;
+    busyUntil_ = nowNs + flash_.optionProgramNs;
+    if (faults_.optionBusy) neverDone_ = true;
     if (RdpLevel(now.rdp) == 2) return;  // level 2 freezes the option bytes for good
     OptionBytes next;
     next.user = optcr_ & 0xFC;
@@ -213,36 +250,28 @@ BusReply SectorFlashController::Program(uint32_t addr, int size, uint32_t value,
     uint8_t* p = Cell(addr, isFlash);
     if (!p) return {false, 0, nowNs};
     if (isFlash && RdpLevel(loaded_.rdp) >= 1) return {false, 0, nowNs};
-    if (!(cr_ & kCrPg)) {
-        sr_ |= kSrPgserr;
-        return {true, 0, nowNs};
-    }
-    if (size != (1 << ((cr_ >> 8) & 3))) {
-        sr_ |= kSrPgperr;
-        return {true, 0, nowNs};
-    }
-    if (addr % size) {
-        sr_ |= kSrPgaerr;
-        return {true, 0, nowNs};
-    }
+    // A write while an operation runs (the previous word, an erase) stalls the bus until its
+    // end, and is taken then.
+    const uint64_t start = FreeAt(nowNs);
+    if (start == kNever) return {true, 0, kNever};
+    Settle(start);
+    auto refused = [&](uint32_t flag) {
+        Error(flag);
+        return BusReply{true, 0, start};
+    };
+    if (!(cr_ & kCrPg)) return refused(kSrPgserr);
+    if (size != (1 << ((cr_ >> 8) & 3))) return refused(kSrPgperr);
+    if (addr % size) return refused(kSrPgaerr);
     if (isFlash) {
         auto sector = SectorOf(flash_, addr - kFlashBase);
-        if (!sector || SectorWriteProtected(sector->index)) {
-            sr_ |= kSrWrperr;
-            return {true, 0, nowNs};
-        }
+        if (!sector || SectorWriteProtected(sector->index)) return refused(kSrWrperr);
     } else if (In(addr, kOtpBase, kOtpBytes)) {
-        if (store_.OtpLock()[(addr - kOtpBase) / kOtpBlockBytes] == 0x00) {
-            sr_ |= kSrWrperr;
-            return {true, 0, nowNs};
-        }
+        if (store_.OtpLock()[(addr - kOtpBase) / kOtpBlockBytes] == 0x00) return refused(kSrWrperr);
     }
-    // A write while the previous word is still being programmed stalls the bus until then.
-    const uint64_t start = std::max(nowNs, busyUntil_);
     const uint32_t before = LoadLe(p, size);
     const uint32_t after = before & value;
     StoreLe(p, size, after);
-    busyUntil_ = start + flash_.wordProgramNs;
+    Run(start, flash_.wordProgramNs);
     pending_ = {p, size, before, after, busyUntil_};
     return {true, 0, start};
 }

@@ -2,7 +2,12 @@
 // with "target.preset" (a row of chip_presets.h), "target.state" (base name of its memory file
 // under "$ROOT/.board/", default "cortexm-swd") and "target.fault" (comma-separated: "wait"
 // every AP access answers WAIT, "no-powerup" the power-up is never acknowledged, "no-halt"
-// the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session).
+// the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session),
+// "target.flash-fault" (comma-separated: "busy" the busy flag reads set, "option-busy" an
+// option programming never ends, "lock" and "option-lock" a register that stays locked after
+// its keys, or the name of one of the controller's error flags, which then reads set) and
+// "target.flash-fault.from" (the chip's power-up in the program run from which the flash faults
+// show, default 1).
 #include <stdexcept>
 #include <string>
 
@@ -19,7 +24,32 @@ ChipPreset PresetFromBoard() {
     return *preset;
 }
 
-TargetFaults FaultsFromBoard() {
+// The generic faults, then the error flags of every controller kind by name; a flag that the
+// preset's controller does not have is refused like an unknown name.
+FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
+    FlashFaults faults;
+    for (const std::string& name :
+         sim::TargetFaults({"busy", "option-busy", "lock", "option-lock", "operr", "wrperr",
+                            "pgaerr", "pgperr", "pgserr"},
+                           "target.flash-fault")) {
+        if (name == "busy") {
+            faults.busy = true;
+        } else if (name == "option-busy") {
+            faults.optionBusy = true;
+        } else if (name == "lock") {
+            faults.lockHeld = true;
+        } else if (name == "option-lock") {
+            faults.optionLockHeld = true;
+        } else if (auto flag = FlashErrorFlag(chip.flash, name)) {
+            faults.errorFlags |= *flag;
+        } else {
+            throw std::runtime_error("cortexm-swd: the preset's flash has no flag " + name);
+        }
+    }
+    return faults;
+}
+
+TargetFaults FaultsFromBoard(const ChipPreset& chip) {
     const auto list = sim::TargetFaults({"wait", "no-powerup", "no-halt", "stale-readok"});
     auto has = [&](const char* f) { return list.contains(f); };
     TargetFaults faults;
@@ -27,6 +57,8 @@ TargetFaults FaultsFromBoard() {
     faults.dp.powerUpRefused = has("no-powerup");
     faults.dp.staleReadOk = has("stale-readok");
     faults.haltRefused = has("no-halt");
+    faults.flash = FlashFaultsFromBoard(chip);
+    faults.flashFaultsFrom = static_cast<int>(sim::BoardParamInt("target.flash-fault.from", 1));
     return faults;
 }
 
@@ -36,10 +68,18 @@ TargetEnv EnvFromBoard(const ChipPreset& chip) {
             sim::MapShared(state + ".mem", FlashStoreBytes(chip.flash), 0xFF)};
 }
 
-class CortexMSocket : public sim::Target, public CortexMTarget {
+// The supply switches and DAC are port lines: the chip follows every change of them.
+class CortexMSocket : public sim::Target, public CortexMTarget, public sim::GpioDevice {
   public:
     explicit CortexMSocket(const ChipPreset& chip)
-        : CortexMTarget(chip, EnvFromBoard(chip), FaultsFromBoard()) {}
+        : CortexMTarget(chip, EnvFromBoard(chip), FaultsFromBoard(chip)) {
+        sim::AttachGpio(this);
+    }
+    ~CortexMSocket() override { sim::DetachGpio(this); }
+    CortexMSocket(const CortexMSocket&) = delete;
+    CortexMSocket& operator=(const CortexMSocket&) = delete;
+
+    void OnPortChange(sim::Port) override { FollowSupply(); }
 };
 
 SIM_REGISTER(sim::RegisterTarget("cortexm-swd", [] {

@@ -169,8 +169,11 @@ Ack SwDp::Respond(uint64_t nowNs) {
         MemAp::Result r = (select_ >> 24) == 0 ? ap_.Read(addr, nowNs) : MemAp::Result{};
         data_ = apBuffer_;  // posted: this read returns the previous one's result
         apBuffer_ = r.value;
-        if (!r.ok) ctrl_ |= kStickyErr;
-        ctrl_ |= kReadOk;
+        // READOK tells whether the read started now succeeded; a bus error leaves it clear.
+        if (r.ok)
+            ctrl_ |= kReadOk;
+        else
+            ctrl_ = (ctrl_ | kStickyErr) & ~kReadOk;
     } else if (rdbuff) {
         data_ = apBuffer_;
         ctrl_ |= kReadOk;
@@ -218,6 +221,7 @@ void SwDp::WriteDp(uint32_t addr, uint32_t value) {
                     if (v & kCsysPwrUpReq) v |= kCsysPwrUpAck;
                 }
                 ctrl_ = v;
+                ap_.SetSystemPowered(v & kCsysPwrUpAck);
             }
             break;
         case 0x8:

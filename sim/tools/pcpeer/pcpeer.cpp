@@ -49,6 +49,10 @@ bool Peer::PressKey(int code) {
     return sim::KeyQueue(sim::StateAt(root_).key, code);
 }
 
+size_t Peer::KeysWaiting() const {
+    return sim::KeysQueued(sim::StateAt(root_).key);
+}
+
 void Peer::HoldKey(int code, int holdMs) {
     sim::KeyHold(sim::StateAt(root_).key, code, holdMs);
 }

@@ -58,6 +58,8 @@ class Peer {
 
     // A press delivered to exactly one key read of the program (followed by one release).
     bool PressKey(int code);
+    // Presses not yet taken by a key read of the program.
+    size_t KeysWaiting() const;
     // A key held for holdMs milliseconds of real time.
     void HoldKey(int code, int holdMs);
     std::array<std::string, 4> LcdLines() const;

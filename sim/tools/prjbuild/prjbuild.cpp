@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "formats/project_key.h"
+
 namespace prjbuild {
 namespace {
 
@@ -62,7 +64,7 @@ Bytes Build(const Project& project) {
     info.FpgaCount = uint8_t(fpgaCount);
     info.autocs = project.autocs;
     info.cs = project.cs;
-    CopyText(info.PrjKey, sizeof info.PrjKey, project.prjKey);
+    StorePrjKey(info.PrjKey, sizeof info.PrjKey, project.prjKey);
     info.CountLeft = project.countLeft;
     info.CsSaveAddr = project.csSaveAddr;
     info.SnStart = project.snStart;

@@ -24,7 +24,8 @@ struct Project {
     std::vector<Bytes> buffers;  // 1 to 6; the last one ends at the end of the file
     Bytes snRecord;
     int32_t countLeft = -1;  // < 0 no production limit
-    std::string prjKey;      // stored as given (at most 19 characters)
+    std::string prjKey;      // the key's digits (at most 19 characters), stored as the board
+                             // expects them (formats/project_key.h)
     uint8_t autocs = 0;
     int32_t cs = 0;
     int32_t csSaveAddr = 0;

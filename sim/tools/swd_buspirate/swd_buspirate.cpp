@@ -1,7 +1,6 @@
 // Serves the SWD target model to OpenOCD's buspirate adapter on a pseudo-terminal.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge_support.h"
 #include "buspirate_session.h"
 #include "cortexm_target.h"
 
@@ -23,36 +23,6 @@ std::string linkPath;
 void RemoveLinkAndExit(int) {
     if (!linkPath.empty()) unlink(linkPath.c_str());
     _exit(0);
-}
-
-[[noreturn]] void Die(const std::string& what) {
-    std::perror(what.c_str());
-    std::exit(1);
-}
-
-// The chip's memory: a file kept between runs, or fresh memory.
-std::span<uint8_t> MapStore(const std::string& path, size_t bytes) {
-    if (path.empty()) {
-        static std::vector<uint8_t> memory;
-        memory.assign(bytes, 0);
-        return memory;
-    }
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) Die(path);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) Die("mmap " + path);
-    close(fd);
-    return {static_cast<uint8_t*>(p), bytes};
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -75,23 +45,23 @@ int main(int argc, char** argv) {
     }
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) Die("pseudo-terminal");
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) bridge::Die("pseudo-terminal");
     const char* slaveName = ptsname(master);
     // Kept open so the terminal stays raw and readable while the host reopens it.
     const int slave = open(slaveName, O_RDWR | O_NOCTTY);
     termios raw{};
-    if (slave < 0 || tcgetattr(slave, &raw) != 0) Die(slaveName);
+    if (slave < 0 || tcgetattr(slave, &raw) != 0) bridge::Die(slaveName);
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
     unlink(linkPath.c_str());
-    if (symlink(slaveName, linkPath.c_str()) != 0) Die(linkPath);
+    if (symlink(slaveName, linkPath.c_str()) != 0) bridge::Die(linkPath);
     std::signal(SIGTERM, RemoveLinkAndExit);
     std::signal(SIGINT, RemoveLinkAndExit);
 
     uint64_t nowNs = 0;
     BusPirateSession* session = nullptr;
     TargetEnv env{[&] { return nowNs; }, [&] { return session && session->PowerOn(); },
-                  MapStore(statePath, FlashStoreBytes(preset->flash))};
+                  bridge::MapStore(statePath, FlashStoreBytes(preset->flash))};
     CortexMTarget target(*preset, env);
     BusPirateSession pirate(target, [&] { nowNs += 1250; });  // 400 kHz
     session = &pirate;
@@ -106,6 +76,6 @@ int main(int argc, char** argv) {
         if (n <= 0) continue;
         std::string reply;
         for (ssize_t i = 0; i < n; ++i) reply += pirate.Feed(buf[i]);
-        if (!reply.empty() && !WriteAll(master, reply)) Die("write");
+        if (!reply.empty() && !bridge::WriteAll(master, reply)) bridge::Die("write");
     }
 }

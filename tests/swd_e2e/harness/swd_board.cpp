@@ -61,7 +61,15 @@ ProbeResult SwdBoard::Run(const std::string& op, const std::string& tags, PcData
                      .op = op,
                      .tags = tags,
                      .pcData = std::move(pcData),
-                     .advanceAddress = false});
+                     .advanceAddress = false,
+                     .limit = runLimit_});
+}
+
+PcData FromImage(const Bytes& image, int64_t start) {
+    return [&image, start](int, uint64_t at, int n) {
+        const long from = static_cast<long>(at) - static_cast<long>(start);
+        return Bytes(image.begin() + from, image.begin() + from + n);
+    };
 }
 
 Bytes SwdBoard::Store() const {

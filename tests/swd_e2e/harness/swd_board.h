@@ -2,6 +2,7 @@
 // the chip's memory as a test sets and inspects it, and the programs' parameter block.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -51,6 +52,10 @@ constexpr int32_t kIdMaker = 0xBA, kIdDevice = 0x477;
 ParamBlock SwdParam(int64_t start0, int64_t length0, int64_t otpLength = 512,
                     const char* autoSeq = "");
 
+// The PC's side of a range that starts at chip offset start: the piece of image at the offset
+// a data request names. image must outlive the runs.
+PcData FromImage(const Bytes& image, int64_t start = 0);
+
 class SwdBoard {
   public:
     // extra: further board description lines ("target.fault = wait", ...).
@@ -62,6 +67,9 @@ class SwdBoard {
     // Runs the program as the control program would ("algo", project, op, tags).
     ProbeResult Run(const std::string& op, const std::string& tags = "_m1_",
                     PcData pcData = PatternData) const;
+    // How long a run may take before it is killed: more than the default for operations that
+    // run out a long poll budget (400000 reads take seconds, under the sanitizers many).
+    void SetRunLimit(std::chrono::seconds limit) { runLimit_ = limit; }
     // The FailInfo line the last run left.
     std::string FailInfo() const { return box_.FailInfo(); }
 
@@ -86,4 +94,5 @@ class SwdBoard {
 
     const SwdProgram& program_;
     TestBoard box_;
+    std::chrono::seconds runLimit_ = ProgramRun{}.limit;
 };

@@ -1,7 +1,7 @@
 // An algorithm program on the Cortex-M flash layer as the programs of the other flash
 // controllers use it: its own power-on, connect and power-off named in its SwdConfig with a
-// retry budget of 100000, a blank check in 1 KiB blocks whose blank value is 0, and a register
-// poll whose failure carries the value read.
+// retry budget of 100000, a blank check in 1 KiB blocks whose blank value is 0, a register
+// poll whose failure carries the value read, and a word cut by switching the supply off.
 #include "cortexm_flash.h"
 #include "framework/driver.h"
 #include "framework/framework.h"
@@ -45,11 +45,21 @@ void Poll() {
     TargetPowerOff();
 }
 
+// A flash word written through the sector-flash controller, then VCC switched off at once, as
+// no program may: the chip loses its supply while the word is still being programmed.
+void CutWord() {
+    PowerOnConnect();
+    SwdMemWrite32(0x40023C04, 0x45670123);
+    SwdMemWrite32(0x40023C04, 0xCDEF89AB);
+    SwdMemWrite32(0x40023C10, 0x00000201);
+    SwdMemWrite(0x08000000, 0);
+    PowerSwitch(1, 0);
+    TargetPowerOff();
+}
+
 }  // namespace
 
 OpEntry OpTable[] = {
-    {"AUTO", nullptr},
-    {"BlankCheck", BlankCheck},
-    {"Poll", Poll},
+    {"AUTO", nullptr}, {"BlankCheck", BlankCheck}, {"Poll", Poll}, {"CutWord", CutWord},
     {"$", nullptr},
 };

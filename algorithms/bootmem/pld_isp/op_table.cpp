@@ -1,0 +1,9 @@
+// The operation table of both ISP programs.
+#include "framework/driver.h"
+#include "program.h"
+
+OpEntry OpTable[] = {
+    {"AUTO", nullptr},  {"ReadId", ReadId}, {"Program", Program},       {"Read", Read},
+    {"Verify", Verify}, {"Erase", Erase},   {"BlankCheck", BlankCheck}, {"security", Security},
+    {"$", nullptr},
+};
