@@ -16,21 +16,28 @@ namespace {
 using enum EepromProgram;
 
 constexpr const char* kI2c = "-P i2c:scl=SCL:sda=SDA";
+constexpr const char* kI2cAnnotations =
+    "i2c=start:repeat-start:stop:ack:nack:address-write:address-read:data-write:data-read";
+
+// The decoders' output for the trace: i2c's annotations with eeprom24xx's, stacked on i2c for
+// the part chip.
+std::string Decode(const std::string& vcd, const std::string& chip) {
+    return SigrokDecode("vcd:downsample=10", vcd,
+                        std::string(kI2c) + ",eeprom24xx:chip=" + chip + " -A " + kI2cAnnotations +
+                            ",eeprom24xx=ops");
+}
 
 // One bus transaction as the i2c decoder shows it: what follows a start up to the next start.
 struct Transaction {
     std::vector<std::string> items;  // "W50", "w00", "r5A", "ACK", "NACK", "Stop"
 };
 
-std::vector<Transaction> Transactions(const std::string& vcd) {
-    std::istringstream in(SigrokDecode(
-        "vcd:downsample=10", vcd,
-        std::string(kI2c) +
-            " -A i2c=start:repeat-start:stop:ack:nack:address-write:address-read:data-write:"
-            "data-read"));
+std::vector<Transaction> Transactions(const std::string& decoded) {
+    std::istringstream in(decoded);
     std::vector<Transaction> out;
     for (std::string line; std::getline(in, line);) {
-        const std::string a = line.substr(line.find(": ") + 2);
+        if (line.rfind("i2c-1: ", 0) != 0) continue;
+        const std::string a = line.substr(7);
         const auto hex = [&a] { return a.substr(a.rfind(' ') + 1); };
         if (a == "Start" || a == "Start repeat") {
             out.emplace_back();
@@ -44,6 +51,15 @@ std::vector<Transaction> Transactions(const std::string& vcd) {
         if (a.rfind("Data read", 0) == 0) item = "r" + hex();
         out.back().items.push_back(item);
     }
+    return out;
+}
+
+// The eeprom24xx decoder's operations.
+std::vector<std::string> Operations(const std::string& decoded) {
+    std::istringstream in(decoded);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("eeprom24xx-1: ", 0) == 0) out.push_back(line.substr(14));
     return out;
 }
 
@@ -61,7 +77,8 @@ TEST(EepromTrace, Addr8RandomReadsDecode) {
     job.SetMemory(job.image);
     const ProgramResult r = job.Run(kOpRead);
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
-    const std::vector<Transaction> t = Transactions(job.board.TraceOf(r.pid));
+    const std::string decoded = Decode(job.board.TraceOf(r.pid), "generic");
+    const std::vector<Transaction> t = Transactions(decoded);
     ASSERT_EQ(t.size(), 2u * 1024) << "a write of the address, then the read, per byte";
     for (uint32_t a = 0; a < 1024; ++a) {
         const std::string device = Hex(static_cast<uint8_t>(0x50 + a / 256));
@@ -72,16 +89,12 @@ TEST(EepromTrace, Addr8RandomReadsDecode) {
     }
 
     // eeprom24xx closes each random read at the start that follows it.
-    std::istringstream ops(
-        SigrokDecode("vcd:downsample=10", job.board.TraceOf(r.pid),
-                     std::string(kI2c) + ",eeprom24xx:chip=generic -A eeprom24xx=ops"));
     int reads = 0;
-    for (std::string line; std::getline(ops, line);) {
+    for (const std::string& op : Operations(decoded)) {
         char want[80];
-        std::snprintf(want, sizeof want,
-                      "eeprom24xx-1: Random access read (addr=%02X, 1 byte): %02X", reads % 256,
-                      job.image[reads]);
-        ASSERT_EQ(line, want);
+        std::snprintf(want, sizeof want, "Random access read (addr=%02X, 1 byte): %02X",
+                      reads % 256, job.image[reads]);
+        ASSERT_EQ(op, want);
         ++reads;
     }
     EXPECT_EQ(reads, 1023);
@@ -96,7 +109,8 @@ TEST(EepromTrace, Addr16PageWriteAndPollDecode) {
     job.param.ParamWords[0] = 32;
     const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
-    const std::vector<Transaction> t = Transactions(job.board.TraceOf(r.pid));
+    const std::string decoded = Decode(job.board.TraceOf(r.pid), "onsemi_cat24c256");
+    const std::vector<Transaction> t = Transactions(decoded);
     size_t i = 0;
     for (uint32_t page = 0; page < 2; ++page) {
         SCOPED_TRACE(page);
@@ -116,12 +130,13 @@ TEST(EepromTrace, Addr16PageWriteAndPollDecode) {
     }
     EXPECT_EQ(i, t.size());
 
-    const std::string first =
-        SigrokDecode("vcd:downsample=10", job.board.TraceOf(r.pid),
-                     std::string(kI2c) + ",eeprom24xx:chip=onsemi_cat24c256 -A eeprom24xx=ops");
-    std::string want = "eeprom24xx-1: Page write (addr=0000, 32 bytes):";
+    // eeprom24xx takes the first page; the later ones follow an acknowledged poll without a
+    // stop, which it does not follow.
+    const std::vector<std::string> ops = Operations(decoded);
+    ASSERT_FALSE(ops.empty());
+    std::string want = "Page write (addr=0000, 32 bytes):";
     for (int b = 0; b < 32; ++b) want += " " + Hex(job.image[b]);
-    EXPECT_EQ(first.substr(0, first.find('\n')), want);
+    EXPECT_EQ(ops[0], want);
 }
 
 }  // namespace
