@@ -2,6 +2,7 @@
 // Program, what the PC gets from Read, and what the model counted on the bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "byte_compare.h"
@@ -18,24 +19,30 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Whole chips from 128 bytes to 64 KiB in page writes of their page size, then verified. The
-// chips smaller than a 512-byte piece get nothing past their end: the 128-byte one would wrap
-// onto its start, the 256-byte one would be addressed with block bit A0 and not answer.
+// Whole chips from 128 bytes to 64 KiB in page writes of their page size, and verified (the
+// largest one by its memory: its random reads are the benchmark's). The chips smaller than a
+// 512-byte piece get nothing past their end: the 128-byte one would wrap onto its start, the
+// 256-byte one would be addressed with block bit A0 and not answer.
 TEST(Eeprom, PageWriteOfEachSize) {
-    const std::pair<EepromProgram, const char*> cases[] = {
-        {kAddr8, "addr8-128"}, {kAddr8, "addr8-256"},  {kAddr8, "addr8-512"},
-        {kAddr8, "addr8-2k"},  {kAddr16, "addr16-4k"}, {kAddr16, "addr16-64k"},
+    const struct {
+        EepromProgram program;
+        const char* preset;
+        bool verify;
+    } cases[] = {
+        {kAddr8, "addr8-128", true}, {kAddr8, "addr8-256", true},  {kAddr8, "addr8-512", true},
+        {kAddr8, "addr8-2k", true},  {kAddr16, "addr16-4k", true}, {kAddr16, "addr16-64k", false},
     };
-    for (const auto& [program, preset] : cases) {
-        SCOPED_TRACE(preset);
-        EepromJob job(program, preset);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        EepromJob job(c.program, c.preset);
         ProgramResult r = job.Run(kOpProgram);
         ASSERT_EQ(r.status, 5) << r.out << job.board.FailInfo();
         EXPECT_EQ(FirstDifference(job.Memory(), job.image), "same");
-        const i2ceeprom::Counters c = job.Counters();
-        EXPECT_EQ(c.writeCycles, job.preset.size / job.preset.pageBytes);
-        EXPECT_EQ(c.bytesWritten, job.preset.size);
+        const i2ceeprom::Counters counts = job.Counters();
+        EXPECT_EQ(counts.writeCycles, job.preset.size / job.preset.pageBytes);
+        EXPECT_EQ(counts.bytesWritten, job.preset.size);
         EXPECT_TRUE(r.Has("145/100/"));
+        if (!c.verify) continue;
         r = job.Run(kOpVerify);
         EXPECT_EQ(r.status, 5) << job.board.FailInfo();
     }
@@ -73,15 +80,18 @@ TEST(Eeprom, PageWriteStopsAtTheSize) {
 
 // eeprom_i2c_addr16 takes its size from area 0's end: 0x7FFF gives 0x8000 bytes.
 TEST(Eeprom, Addr16SizeFromTheAreaEnd) {
-    EepromJob job(kAddr16, "addr16-32k");
-    job.SetMemory(job.image);
+    EepromJob job(kAddr16, "addr16-64k");
     job.param.AreaEnd[0] = 0x7FFF;
     job.param.AreaLength[0] = 0;
-    const ProgramResult r = job.Run(kOpRead);
+    const ProgramResult r = job.Run(kOpProgram);
     ASSERT_EQ(r.status, 5) << job.board.FailInfo();
-    EXPECT_TRUE(r.Has("133/32768/"));
-    EXPECT_EQ(FirstDifference(r.readBack, job.image), "same");
-    EXPECT_EQ(job.Counters().bytesRead, 0x8000u);
+    int pieces = 0;
+    for (const std::string& rec : r.records) pieces += rec == "132/512/";
+    EXPECT_EQ(pieces, 64);
+    Bytes want(0x10000, 0xFF);
+    std::copy_n(job.image.begin(), 0x8000, want.begin());
+    EXPECT_EQ(FirstDifference(job.Memory(), want), "same");
+    EXPECT_EQ(job.Counters().bytesWritten, 0x8000u);
 }
 
 // Size 0: nothing read, compared or sent, but Read still sends its empty block.
