@@ -312,6 +312,47 @@ TEST(NorSpiSectorUnprotect, FailureLines) {
     }
 }
 
+// What the program shows of commands the chip refuses. A refused page program holds the
+// hybrid chip busy with its error flag set, so the status poll runs out; a chip erase while BP
+// bits are set is not run and raises no flag, so only a later blank check tells; a two-byte
+// status write to a chip that takes one byte is dropped, so only Verify tells.
+TEST(NorSpiSectorUnprotect, RefusedCommands) {
+    struct Case {
+        const char* name;
+        const char* preset;
+        const char* board;
+        const char* autoSeq;
+        const char* text;
+        const char* failInfo;
+    };
+    const Case cases[] = {
+        {"program, DYB", "hybrid32m_bottom", "target.dyb = protected\n", "2",
+         "139/0/program out of time", "2:001000-0000-0000\n"},
+        {"program, BP", "hybrid32m_bottom", "", "72", "139/0/program out of time",
+         "2:001000-0000-0000\n"},
+        {"erase, BP", "hybrid32m_bottom", "", "765", "", "5:001000-00A5-00FF\n"},
+        {"status, 1 byte", "rems2m_otp", "", "74", "139/0/Configword error.",
+         "4:000000-0000-0000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(Description(c.preset, c.board));
+        Chip chip = job.MakeChip();
+        chip.Put(kAreaStart, Bytes(kAreaBytes, 0xA5));
+        job.board.Write("/tmp/failinfo", {});
+        job.param.ParamWords[1] = 0;  // the bottom unprotect map before Erase
+        job.param.ParamWords[2] = 0x1C;
+        job.param.ConfigBlock[0] = 0x1C;  // Protect sets every BP bit
+        std::strncpy(job.param.AutoSeq, c.autoSeq, sizeof job.param.AutoSeq);
+        const ProgramResult r = job.Run("0", Bytes(kAreaBytes, 0xA5));
+        EXPECT_EQ(r.status, 1);
+        if (*c.text) {
+            EXPECT_TRUE(r.Has(c.text)) << r.out;
+        }
+        EXPECT_EQ(job.board.FailInfo(), c.failInfo);
+    }
+}
+
 // Programming takes 4-byte addresses, reads and verifies 3-byte ones: across the 16-MiB line
 // this holds only on chips whose read counter runs on past it.
 TEST(NorSpiSectorUnprotect, ThreeByteVerifyAcrossSixteenMiBDependsOnTheChip) {

@@ -80,4 +80,25 @@ TEST_F(FlashromAgainstModel, WritesVerifiesReadsBackAndErases) {
     EXPECT_EQ(Slurp(server.array()), std::vector<uint8_t>(image.size(), 0xFF));
 }
 
+// The hybrid preset with its refused-command rules: flashrom erases and writes the two split
+// sectors and the 64-KiB sector above them (a layout keeps the run short) and verifies them.
+TEST_F(FlashromAgainstModel, WritesTheHybridPresetsSplitSectors) {
+    Server server("hybrid32m_bottom", dir_, "127.0.53.3");
+    ASSERT_GT(server.port(), 0);
+    std::vector<uint8_t> image(32 << 20, 0xFF);
+    std::mt19937 rng(11);
+    for (size_t i = 0; i < 0x30000; ++i) image[i] = static_cast<uint8_t>(rng());
+    const fs::path imagePath = dir_ / "image.bin";
+    std::ofstream(imagePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<long>(image.size()));
+    const fs::path layout = dir_ / "layout.txt";
+    std::ofstream(layout) << "00000000:0002ffff low\n00030000:01ffffff rest\n";
+
+    const ToolRun write = Flashrom(
+        server, "-c S25FL256S......0 -l " + layout.string() + " -i low -w " + imagePath.string());
+    ASSERT_EQ(write.status, 0) << write.output;
+    EXPECT_NE(write.output.find("VERIFIED"), std::string::npos) << write.output;
+    EXPECT_EQ(Slurp(server.array()), image);
+}
+
 }  // namespace

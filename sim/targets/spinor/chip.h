@@ -63,7 +63,9 @@ class Chip {
   private:
     void Begin(uint8_t opcode);
     uint8_t ReadOut();
+    bool WholeFrame() const;
     void Execute();
+    void Refuse(uint8_t flag);
     void Program(uint32_t address);
     void EraseRange(uint32_t address, uint32_t size);
     void ChipErase();
@@ -71,6 +73,7 @@ class Chip {
     void StartBusy(uint64_t ns, bool stuck);
     bool AnyProtected() const;
     bool BpProtected(uint32_t address) const;
+    bool InSplitSectors(uint32_t address) const;
     size_t ProtectUnit(uint32_t address) const;
     uint32_t FullAddress() const;
     uint8_t ArrayByte(uint32_t address) const;
@@ -92,6 +95,7 @@ class Chip {
     bool resetEnabled_ = false;
     uint8_t bank_ = 0;
     uint64_t busyUntil_ = 0;
+    uint8_t failed_ = 0;        // P_ERR and E_ERR: busy until cleared
     std::vector<uint8_t> dyb_;  // 1 protected, per protect unit
 
     // The cycle in progress.

@@ -60,6 +60,11 @@ struct Preset {
     bool flagStatus = false;      // 0x70 flag status register
     uint64_t pageProgramNs, subsectorEraseNs, sectorEraseNs, chipEraseNs, statusWriteNs;
     uint8_t sr1Default = 0, sr2Default = 0;  // factory values of the non-volatile status bits
+    // A program or erase that protection refuses sets P_ERR (SR1 bit 6) or E_ERR (bit 5), and
+    // the chip stays busy until a clear-status command (0x30) or a power cycle. Without it the
+    // command is ignored and the chip is ready at once.
+    bool failFlags = false;
+    uint8_t statusBytes = 2;  // data bytes a status write (0x01) takes: 1, or 1 and 2
 };
 
 constexpr uint32_t kMiB = 1u << 20;
@@ -88,7 +93,8 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 30'000'000,
      .sectorEraseNs = 150'000'000,
      .chipEraseNs = 30'000'000'000ull,
-     .statusWriteNs = 5'000'000},
+     .statusWriteNs = 5'000'000,
+     .failFlags = true},
     // The same with the sub-sectors at the top and a 512-byte page buffer.
     {.name = "hybrid32m_top_p512",
      .size = 32 * kMiB,
@@ -111,7 +117,8 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 30'000'000,
      .sectorEraseNs = 150'000'000,
      .chipEraseNs = 30'000'000'000ull,
-     .statusWriteNs = 5'000'000},
+     .statusWriteNs = 5'000'000,
+     .failFlags = true},
     // As hybrid32m_bottom, but a 3-byte-address read wraps inside its 16-MiB bank.
     {.name = "hybrid32m_wrap",
      .size = 32 * kMiB,
@@ -132,7 +139,8 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 30'000'000,
      .sectorEraseNs = 150'000'000,
      .chipEraseNs = 30'000'000'000ull,
-     .statusWriteNs = 5'000'000},
+     .statusWriteNs = 5'000'000,
+     .failFlags = true},
     // 16 MiB, 3-byte addresses, BP bits with TB in SR1, security registers.
     {.name = "uniform16m",
      .size = 16 * kMiB,
@@ -212,7 +220,8 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 50'000'000,
      .sectorEraseNs = 300'000'000,
      .chipEraseNs = 60'000'000'000ull,
-     .statusWriteNs = 8'000'000},
+     .statusWriteNs = 8'000'000,
+     .statusBytes = 1},
     // 2 MiB chip identified by 0x90, secured OTP region (entered with 0xB1).
     {.name = "rems2m_otp",
      .size = 2 * kMiB,
@@ -229,7 +238,8 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 60'000'000,
      .sectorEraseNs = 700'000'000,
      .chipEraseNs = 15'000'000'000ull,
-     .statusWriteNs = 40'000'000},
+     .statusWriteNs = 40'000'000,
+     .statusBytes = 1},
     // 4 MiB chip whose blocks power up locked and open with the global unlock (0x98).
     {.name = "globallock4m",
      .size = 4 * kMiB,
