@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "preset_rows.h"
+
 namespace dataflash {
 
 constexpr uint64_t kUs = 1'000, kMs = 1'000'000;
@@ -63,7 +65,9 @@ constexpr std::array<Preset, 2> kPresets{{
 constexpr std::string_view kDefaultPreset = "dataflash4m";
 
 // The preset of that name, or nullptr.
-const Preset* FindPreset(std::string_view name);
+inline const Preset* FindPreset(std::string_view name) {
+    return sim::FindRow(kPresets, name);
+}
 
 constexpr uint32_t SectorCount(const Preset& p) {
     return p.pages / kSectorPages;

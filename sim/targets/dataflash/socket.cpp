@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "board_preset.h"
 #include "chip.h"
 #include "sim.h"
 #include "spi_socket.h"
@@ -25,11 +26,11 @@ bool HeldLow(sim::GpioLine line) {
 class DataFlashSocket : public sim::SpiSocket {
   public:
     DataFlashSocket()
-        : preset_(LookUp(sim::BoardParam("target.preset", std::string(dataflash::kDefaultPreset)))),
+        : preset_(sim::BoardPreset(dataflash::kPresets, dataflash::kDefaultPreset, "dataflash")),
           counters_(*reinterpret_cast<dataflash::Counters*>(
               sim::MapShared(StateName() + ".stats", sizeof(dataflash::Counters), 0).data())),
           chip_(
-              *preset_, sim::MapShared(StateName() + ".array", ArrayBytes(*preset_), 0xFF),
+              preset_, sim::MapShared(StateName() + ".array", ArrayBytes(preset_), 0xFF),
               *reinterpret_cast<dataflash::NvRegisters*>(
                   sim::MapShared(StateName() + ".nv", sizeof(dataflash::NvRegisters), 0).data()),
               counters_, [] { return sim::NowNs(); }, OptionsFromBoard()) {
@@ -40,11 +41,6 @@ class DataFlashSocket : public sim::SpiSocket {
     }
 
   private:
-    static const dataflash::Preset* LookUp(const std::string& name) {
-        const dataflash::Preset* p = dataflash::FindPreset(name);
-        if (!p) throw std::runtime_error("dataflash: no preset " + name);
-        return p;
-    }
     static std::string StateName() { return sim::BoardParam("target.state", "dataflash"); }
     static dataflash::Options OptionsFromBoard() {
         const std::string pageSize = sim::BoardParam("target.pagesize", "264");
@@ -68,7 +64,7 @@ class DataFlashSocket : public sim::SpiSocket {
         chip_.Select();
     }
 
-    const dataflash::Preset* preset_;
+    const dataflash::Preset& preset_;
     dataflash::Counters& counters_;
     dataflash::Chip chip_;
 };

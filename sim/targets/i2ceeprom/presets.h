@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "preset_rows.h"
+
 namespace i2ceeprom {
 
 struct Preset {
@@ -34,7 +36,9 @@ constexpr std::array<Preset, 10> kPresets{{
 constexpr std::string_view kDefaultPreset = "addr8-256";
 
 // The preset of that name, or nullptr.
-const Preset* FindPreset(std::string_view name);
+inline const Preset* FindPreset(std::string_view name) {
+    return sim::FindRow(kPresets, name);
+}
 
 // Address bits the device byte carries in its bits 3-1 (the rest of those bits are matched
 // against the chip's address pins).

@@ -6,9 +6,9 @@
 // buffer whose direction GPG2 sets (high: the board drives the bus, low: GPG5 reads it); both
 // bus lines have pull-ups. The chip runs from VCC. The resolved lines can be traced as "SCL" and
 // "SDA".
-#include <stdexcept>
 #include <string>
 
+#include "board_preset.h"
 #include "chip.h"
 #include "sim.h"
 
@@ -27,10 +27,10 @@ bool BoardDrivesSda() {
 class EepromSocket : public sim::Target, public sim::GpioDevice {
   public:
     EepromSocket()
-        : preset_(LookUp(sim::BoardParam("target.preset", std::string(i2ceeprom::kDefaultPreset)))),
+        : preset_(sim::BoardPreset(i2ceeprom::kPresets, i2ceeprom::kDefaultPreset, "i2ceeprom")),
           counters_(*reinterpret_cast<i2ceeprom::Counters*>(
               sim::MapShared(StateName() + ".stats", sizeof(i2ceeprom::Counters), 0).data())),
-          chip_(*preset_, sim::MapShared(StateName() + ".mem", preset_->size, 0xFF), counters_,
+          chip_(preset_, sim::MapShared(StateName() + ".mem", preset_.size, 0xFF), counters_,
                 [] { return sim::NowNs(); },
                 {.pins = static_cast<uint8_t>(sim::BoardParamInt("target.pins", 0) & 7),
                  .writeCycleNs =
@@ -54,11 +54,6 @@ class EepromSocket : public sim::Target, public sim::GpioDevice {
     }
 
   private:
-    static const i2ceeprom::Preset* LookUp(const std::string& name) {
-        const i2ceeprom::Preset* p = i2ceeprom::FindPreset(name);
-        if (!p) throw std::runtime_error("i2ceeprom: no preset " + name);
-        return p;
-    }
     static std::string StateName() { return sim::BoardParam("target.state", "i2ceeprom"); }
 
     void Follow() {
@@ -82,7 +77,7 @@ class EepromSocket : public sim::Target, public sim::GpioDevice {
         sda_ = sda;
     }
 
-    const i2ceeprom::Preset* preset_;
+    const i2ceeprom::Preset& preset_;
     i2ceeprom::Counters& counters_;
     i2ceeprom::Chip chip_;
     const bool tracedScl_, tracedSda_;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "preset_rows.h"
+
 namespace mcu8isp {
 
 constexpr uint64_t kMs = 1'000'000;
@@ -42,6 +44,8 @@ constexpr std::array<Preset, 1> kPresets{{
 constexpr std::string_view kDefaultPreset = "mcu8-12k";
 
 // The preset of that name, or nullptr.
-const Preset* FindPreset(std::string_view name);
+inline const Preset* FindPreset(std::string_view name) {
+    return sim::FindRow(kPresets, name);
+}
 
 }  // namespace mcu8isp

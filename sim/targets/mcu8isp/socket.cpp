@@ -6,9 +6,9 @@
 // preset) and "target.tpage" (a page write's busy time in microseconds, in place of the
 // preset's). It runs from VCC and listens on the SPI lines while its reset (GPH7) is high and
 // the clock synthesizer gives it a clock.
-#include <stdexcept>
 #include <string>
 
+#include "board_preset.h"
 #include "chip.h"
 #include "clock_synth.h"
 #include "sim.h"
@@ -16,11 +16,9 @@
 
 namespace {
 
-const mcu8isp::Preset& PresetFromBoard() {
-    const std::string name = sim::BoardParam("target.preset", std::string(mcu8isp::kDefaultPreset));
-    const mcu8isp::Preset* p = mcu8isp::FindPreset(name);
-    if (!p) throw std::runtime_error("mcu8isp: no preset " + name);
-    static mcu8isp::Preset preset = *p;
+mcu8isp::Preset PresetFromBoard() {
+    mcu8isp::Preset preset =
+        sim::BoardPreset(mcu8isp::kPresets, mcu8isp::kDefaultPreset, "mcu8isp");
     const long pageUs = sim::BoardParamInt("target.tpage", 0);
     if (pageUs > 0) preset.pageWriteNs = static_cast<uint64_t>(pageUs) * 1000;
     return preset;
@@ -49,7 +47,7 @@ class Mcu8IspSocket : public sim::SpiSocket {
     }
 
   private:
-    const mcu8isp::Preset& preset_;
+    const mcu8isp::Preset preset_;
     mcu8isp::Chip chip_;
 };
 
