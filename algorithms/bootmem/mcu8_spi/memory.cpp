@@ -1,6 +1,6 @@
 // The memory handlers: the code flash from 0 to 0x3000 in 64-byte pages, then the data EEPROM
-// in 32-byte pages, two to each 64-byte piece, until the count reaches area 0's length. All of
-// them place the data at buffer address 0.
+// in 32-byte pages, two to each 64-byte piece, until the count reaches area 0's length. The data
+// sits at buffer address 0.
 #include <array>
 
 #include "framework/framework.h"
@@ -50,6 +50,7 @@ bool Fail(const char* text, int32_t a) {
     return false;
 }
 
+// The handlers that move data: the data at buffer address 0.
 void Begin() {
     TargetPowerOn();
     ProgrammingEnable();
@@ -154,7 +155,8 @@ void Verify() {
 
 void BlankCheck() {
     CheckLayout();
-    Begin();
+    TargetPowerOn();
+    ProgrammingEnable();
     int64_t count = 0;
     uint32_t address = 0;
     bool blank = true;
