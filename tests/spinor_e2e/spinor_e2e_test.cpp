@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "byte_compare.h"
 #include "job_param.h"
+#include "nor_job.h"
 #include "random_bytes.h"
 #include "test_board.h"
 
@@ -68,12 +68,6 @@ struct Job {
     TestBoard board;
     ParamBlock param;
 };
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
     Job job(Description("hybrid32m_bottom"));
@@ -343,7 +337,7 @@ TEST(NorSpiSectorUnprotect, RefusedCommands) {
         job.param.ParamWords[1] = 0;  // the bottom unprotect map before Erase
         job.param.ParamWords[2] = 0x1C;
         job.param.ConfigBlock[0] = 0x1C;  // Protect sets every BP bit
-        std::strncpy(job.param.AutoSeq, c.autoSeq, sizeof job.param.AutoSeq);
+        std::memcpy(job.param.AutoSeq, c.autoSeq, std::strlen(c.autoSeq));
         const ProgramResult r = job.Run("0", Bytes(kAreaBytes, 0xA5));
         EXPECT_EQ(r.status, 1);
         if (*c.text) {

@@ -1,8 +1,8 @@
 // A serprog programmer with one chip model on its bus: the SPI NOR model, or with --model
 // dataflash the DataFlash model. The array lives in a file (kept between flashrom calls); the
 // non-volatile registers live as long as the server. Each connection is a fresh power-up of the
-// chip. Time is virtual: SPI bytes cost their bit time
-// at the set clock, and the programmer's delays advance the clock instead of sleeping.
+// chip. Time is virtual: SPI bytes cost their bit time at the set clock, and the programmer's
+// delays advance the clock instead of sleeping.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
