@@ -46,8 +46,9 @@ class BdmEngineBase : public FpgaEngine, public GpioDevice {
 
     // The period of the synthesizer clock (0: none).
     static double ClockNs();
-    // A send cell from now; a cell still running is corrupted. False without a clock.
-    bool SendCell(int bit, uint64_t now);
+    // A send cell from start (not before the last moment the engine saw); a cell still running
+    // then is corrupted. Its end, or 0 without a clock.
+    uint64_t SendCell(int bit, uint64_t start);
     // A receive cell from now, or later as the read delay and the cell before it say; its end
     // is when it is over (never without a clock).
     struct Receive {

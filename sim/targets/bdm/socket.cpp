@@ -3,7 +3,8 @@
 // memory file under "$ROOT/.board/", default "bdm": bdm.mem, the image of flash_store.h),
 // "target.clock" (Hz: the fixed clock, or the internal reference at the reset trim),
 // "target.trimstep" (ppm per trim step) and "target.fault" (comma-separated: "no-sync" sync
-// requests get no answer, "flash-stuck" a flash command never ends). It sees its supply (VCC,
+// requests get no answer, "flash-stuck" a flash command never ends, "no-halt" the 32-bit core
+// never reports itself halted). It sees its supply (VCC,
 // channel 1) and its reset line (GPG2, logical pin 7; an input counts as released). Its counts
 // (counts.h) add up over every process in "$ROOT/.board/bdm.stats".
 #include <set>
@@ -35,7 +36,8 @@ struct ChipHolder {
                ClockChoice{
                    .hz = static_cast<uint32_t>(sim::BoardParamInt("target.clock", 0)),
                    .trimStepPpm = static_cast<int32_t>(sim::BoardParamInt("target.trimstep", 0))},
-               ChipFaults{.flashStuck = faults.count("flash-stuck") > 0}) {}
+               ChipFaults{.flashStuck = faults.count("flash-stuck") > 0,
+                          .noHalt = faults.count("no-halt") > 0}) {}
     Chip chip;
 };
 
@@ -73,7 +75,7 @@ class BdmSocket : public sim::Target, public sim::GpioDevice, private ChipHolder
 };
 
 SIM_REGISTER(sim::RegisterTarget("bdm", [] {
-    return std::make_unique<BdmSocket>(sim::TargetFaults({"no-sync", "flash-stuck"}));
+    return std::make_unique<BdmSocket>(sim::TargetFaults({"no-sync", "flash-stuck", "no-halt"}));
 }));
 
 }  // namespace
