@@ -134,6 +134,10 @@ void Link::Supply(bool on, uint64_t ns) {
     }
 }
 
+void Link::Resume() {
+    if (mode_ == Mode::kOff) mode_ = Mode::kRun;
+}
+
 void Link::ResetLine(bool released, uint64_t ns) {
     resetReleased_ = released;
     if (mode_ == Mode::kOff) return;

@@ -38,6 +38,8 @@ class Link : public BdmWire {
 
     // The supply and the reset line as the chip sees them at ns.
     void Supply(bool on, uint64_t ns);
+    // A chip that stayed powered since another process left it, running as it was.
+    void Resume();
     void ResetLine(bool released, uint64_t ns);
 
     bool Powered() const { return mode_ != Mode::kOff; }

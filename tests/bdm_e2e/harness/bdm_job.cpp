@@ -27,13 +27,13 @@ T ReadStats(const TestBoard& board, const char* path) {
 }  // namespace
 
 BdmJob::BdmJob(const std::string& programPath, const std::string& presetName,
-               const std::string& extra, bool withChip)
+               const std::string& extra, bool withChip, const std::string& engine)
     : preset(Find(presetName)),
       program(programPath),
       board({.target = withChip ? "bdm" : "",
              .preset = presetName,
              .description = extra,
-             .fpga = "BDMBIT"}) {
+             .fpga = engine}) {
     param = MakeParam("Program,Read,Verify,BlankCheck,Erase,Security", "", 0, 0);
     param.VccLevel = 50;
     param.Vcc2Level = 50;

@@ -1,5 +1,5 @@
-// A BDM program as the control program starts it, on a fresh test board with the BDM bit
-// image in the FPGA and the BDM target model in the socket; the test plays the PC and
+// A BDM program as the control program starts it, on a fresh test board with a BDM image in
+// the FPGA and the BDM target model in the socket; the test plays the PC and
 // looks at the chip's memory and counts.
 #pragma once
 
@@ -20,9 +20,9 @@ struct BdmEngineStats {
 
 struct BdmJob {
     // program: the executable; extra: further board description lines (faults, clock);
-    // withChip false leaves the socket empty.
+    // withChip false leaves the socket empty; engine: the FPGA image.
     BdmJob(const std::string& program, const std::string& preset, const std::string& extra = "",
-           bool withChip = true);
+           bool withChip = true, const std::string& engine = "BDMBIT");
 
     ProgramResult Run(int op, const std::string& tags = "_m1_");
     ProgramResult Run(const std::string& op, const std::string& tags = "_m1_",
