@@ -139,7 +139,7 @@ uint64_t BdmEngineBase::SendCell(int bit, uint64_t start) {
     cellEndNs_ = sendEndNs_ = After(start, eng::kCellClocks, c);
     lastWasSend_ = true;
     ++counts_->cellsSent;
-    counts_->lastCellEndNs = cellEndNs_;
+    CountCell(start, cellEndNs_);
     return cellEndNs_;
 }
 
@@ -158,8 +158,14 @@ const BdmEngineBase::Receive& BdmEngineBase::RecvCell(uint64_t now) {
     cellEndNs_ = recv_.endNs;
     lastWasSend_ = false;
     ++counts_->cellsReceived;
-    counts_->lastCellEndNs = cellEndNs_;
+    CountCell(start, cellEndNs_);
     return recv_;
+}
+
+void BdmEngineBase::CountCell(uint64_t start, uint64_t end) {
+    if (!anyCell_) counts_->firstCellNs = start;
+    anyCell_ = true;
+    counts_->lastCellEndNs = end;
 }
 
 void BdmEngineBase::StartSync(uint64_t now) {

@@ -54,7 +54,9 @@ Bytes RunStored(const BdmProject& b, const prjbuild::Project& project) {
     board.Piece(1, Bytes(par, par + sizeof project.param));
     const auto steps = RunAuto(board, project.buffers[0]);
     EXPECT_TRUE(steps);
-    if (steps) EXPECT_EQ(*steps, (std::vector<std::string>{"5", "1", "3", "0"}));
+    if (steps) {
+        EXPECT_EQ(*steps, (std::vector<std::string>{"5", "1", "3", "0"}));
+    }
     return board.ReadFile("/.board/bdm.mem");
 }
 
