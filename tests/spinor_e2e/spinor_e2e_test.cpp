@@ -7,6 +7,7 @@
 #include <string>
 
 #include "job_param.h"
+#include "nor_job.h"
 #include "random_bytes.h"
 #include "test_board.h"
 
@@ -67,28 +68,6 @@ struct Job {
     TestBoard board;
     ParamBlock param;
 };
-
-// Where two byte strings first differ, for failure messages ("same" when they do not).
-std::string FirstDifference(const Bytes& got, const Bytes& want) {
-    const size_t n = std::min(got.size(), want.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (got[i] != want[i]) {
-            char line[64];
-            std::snprintf(line, sizeof line, "offset 0x%zx: 0x%02x, expected 0x%02x", i, got[i],
-                          want[i]);
-            return line;
-        }
-    }
-    return got.size() == want.size()
-               ? "same"
-               : "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
-}
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
     Job job(Description("hybrid32m_bottom"));
@@ -358,7 +337,7 @@ TEST(NorSpiSectorUnprotect, RefusedCommands) {
         job.param.ParamWords[1] = 0;  // the bottom unprotect map before Erase
         job.param.ParamWords[2] = 0x1C;
         job.param.ConfigBlock[0] = 0x1C;  // Protect sets every BP bit
-        std::strncpy(job.param.AutoSeq, c.autoSeq, sizeof job.param.AutoSeq);
+        std::memcpy(job.param.AutoSeq, c.autoSeq, std::strlen(c.autoSeq));
         const ProgramResult r = job.Run("0", Bytes(kAreaBytes, 0xA5));
         EXPECT_EQ(r.status, 1);
         if (*c.text) {

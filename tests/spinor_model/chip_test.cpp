@@ -268,9 +268,9 @@ TEST(SpiNorChip, SecurityRegistersAndSecuredOtp) {
     {
         Rig rig("uniform16m");
         rig.Wren();
-        rig.Frame({0x42, 0x00, 0x00, 0x10, 0xA1, 0xA2});
+        rig.Frame({0x42, 0x00, 0x10, 0x10, 0xA1, 0xA2});  // register 1, byte 0x10
         rig.now += rig.preset.pageProgramNs;
-        EXPECT_EQ(rig.Read({0x4B, 0x00, 0x00, 0x10, 0x00}, 3),
+        EXPECT_EQ(rig.Read({0x4B, 0x00, 0x10, 0x10, 0x00}, 3),
                   (std::vector<uint8_t>{0xA1, 0xA2, 0xFF}));
         EXPECT_EQ(rig.array[0x10], 0xFF);
     }
@@ -388,7 +388,11 @@ TEST(SpiNorChip, FourKiBEraseOnlyInsideTheSplitSectors) {
         Rig rig(c.preset);
         rig.array[c.at] = 0x00;
         rig.Wren();
-        rig.Frame({0x21, uint8_t(c.at >> 24), uint8_t(c.at >> 16), uint8_t(c.at >> 8), 0x00});
+        if (rig.preset.fourByteOpcodes) {
+            rig.Frame({0x21, uint8_t(c.at >> 24), uint8_t(c.at >> 16), uint8_t(c.at >> 8), 0});
+        } else {
+            rig.Frame({0x20, uint8_t(c.at >> 16), uint8_t(c.at >> 8), 0x00});
+        }
         EXPECT_EQ(rig.chip.Busy(), c.erased);
         EXPECT_FALSE(rig.chip.WriteEnabled());
         EXPECT_EQ(rig.Read({0x05}, 1)[0] & 0x60, 0) << "no error flag";
@@ -456,6 +460,154 @@ TEST(SpiNorChip, WholeFrameCommandsDropAnExtraByte) {
         rig.now += 100'000'000'000ull;
         EXPECT_NE(c.probe(rig), before) << "the frame itself runs";
     }
+}
+
+// Numbered security registers: register n at n << 12, 256 bytes, its page wrapping inside it,
+// erased by 0x44, and made read-only for good by its SR2 lock bit.
+TEST(SpiNorChip, SecurityRegistersByNumberWithLockBits) {
+    Rig rig("uniform16m");
+    const auto reg = [&](int n) { return rig.nv->secReg + (n - 1) * 256; };
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});  // an array page first
+    rig.now += rig.preset.pageProgramNs;
+    rig.Wren();
+    rig.Frame({0x42, 0x00, 0x20, 0xFE, 0x11, 0x22, 0x33});  // register 2 from byte 0xFE
+    rig.now += rig.preset.pageProgramNs;
+    EXPECT_EQ(reg(2)[0xFE], 0x11);
+    EXPECT_EQ(reg(2)[0xFF], 0x22);
+    EXPECT_EQ(reg(2)[0x00], 0x33) << "wrapped inside the register";
+    EXPECT_EQ(reg(2)[0x01], 0xFF) << "only the bytes sent, none of the array page's";
+    EXPECT_EQ(reg(3)[0x00], 0xFF);
+    EXPECT_EQ(rig.Read({0x4B, 0x00, 0x20, 0xFF, 0x00}, 2), (std::vector<uint8_t>{0x22, 0x33}))
+        << "the read wraps inside it too";
+    for (const uint32_t bad : {0x000000u, 0x004000u, 0x001100u}) {
+        SCOPED_TRACE(bad);
+        rig.Wren();
+        rig.Frame({0x42, uint8_t(bad >> 16), uint8_t(bad >> 8), uint8_t(bad), 0x00});
+        EXPECT_FALSE(rig.chip.Busy()) << "no such register";
+        EXPECT_EQ(rig.Read({0x4B, uint8_t(bad >> 16), uint8_t(bad >> 8), uint8_t(bad), 0}, 1)[0],
+                  0xFF);
+    }
+
+    // Lock bit of register 2 (SR2 bit 4): set by a status write, never cleared again.
+    rig.Wren();
+    rig.Frame({0x01, 0x00, 0x10});
+    rig.now += rig.preset.statusWriteNs;
+    rig.Wren();
+    rig.Frame({0x01, 0x00, 0x00});
+    rig.now += rig.preset.statusWriteNs;
+    EXPECT_EQ(rig.Read({0x35}, 1)[0], 0x10);
+    rig.Wren();
+    rig.Frame({0x42, 0x00, 0x20, 0x10, 0x00});
+    rig.Wren();
+    rig.Frame({0x44, 0x00, 0x20, 0x00});
+    EXPECT_FALSE(rig.chip.Busy());
+    EXPECT_EQ(reg(2)[0xFE], 0x11) << "register 2 is read-only";
+    EXPECT_EQ(reg(2)[0x10], 0xFF);
+    rig.Wren();
+    rig.Frame({0x42, 0x00, 0x10, 0x00, 0x00});
+    rig.now += rig.preset.pageProgramNs;
+    rig.Wren();
+    rig.Frame({0x44, 0x00, 0x10, 0x00});
+    rig.now += rig.preset.subsectorEraseNs;
+    EXPECT_EQ(reg(1)[0x00], 0xFF) << "register 1 programmed and erased again";
+}
+
+// What the preset settings do: a one-byte status write clears SR2 bits or keeps them; a
+// 3-byte chip takes the 4-byte page program or not; a chip whose programs need supply 0.
+TEST(SpiNorChip, PresetSettings) {
+    {
+        Rig winbond("uniform16m"), wide("bank64m_otp");
+        for (Rig* r : {&winbond, &wide}) {
+            r->Wren();
+            r->Frame({0x01, 0x00, 0x42});
+            r->now += r->preset.statusWriteNs;
+            r->Wren();
+            r->Frame({0x01, 0x1C});
+            r->now += r->preset.statusWriteNs;
+        }
+        EXPECT_EQ(winbond.Read({0x35}, 1)[0], 0x40) << "QE and SRP1 cleared";
+        EXPECT_EQ(wide.Read({0x15}, 1)[0], 0x47) << "configuration kept";
+    }
+    for (const auto& [preset, takes] : {std::pair{"uniform2m", false}, {"rems2m_otp", true}}) {
+        SCOPED_TRACE(preset);
+        Rig rig(preset);
+        rig.Program4(0x1000, {0x12});
+        EXPECT_EQ(rig.array[0x1000], takes ? 0x12 : 0xFF);
+    }
+    bool vpp = false;
+    Rig rig("flag64m", Options{.vpp = [&vpp] { return vpp; }});
+    rig.Program4(0x100, {0x00});
+    rig.Wren();
+    rig.Frame({0xC7});
+    EXPECT_EQ(rig.array[0x100], 0xFF) << "no supply 0: no program";
+    EXPECT_FALSE(rig.chip.Busy()) << "no erase either";
+    vpp = true;
+    rig.Program4(0x100, {0x00});
+    EXPECT_EQ(rig.array[0x100], 0x00);
+}
+
+// A page program without a data byte is no program: the latch stays, the chip stays ready.
+TEST(SpiNorChip, PageProgramNeedsData) {
+    Rig rig("bank64m_otp");
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x01, 0x00});
+    EXPECT_FALSE(rig.chip.Busy());
+    EXPECT_TRUE(rig.chip.WriteEnabled());
+}
+
+// The write-enable latch guards the security-register writes and the extended address
+// register; the secured OTP region stays entered until 0xC1 or a power cycle; the lock-down
+// bit stops OTP programs.
+TEST(SpiNorChip, SecurityCommandsAndSecuredOtpMode) {
+    {
+        Rig rig("bank64m_otp");
+        rig.Frame({0x2F});
+        rig.Frame({0x68});
+        EXPECT_EQ(rig.Read({0x2B}, 1)[0], 0x00) << "no write enable: neither taken";
+        rig.Wren();
+        rig.Frame({0x68});
+        EXPECT_EQ(rig.Read({0x2B}, 1)[0], 0x80);
+        rig.Frame({0xC5, 0x02});
+        EXPECT_EQ(rig.chip.Bank(), 0) << "bank write needs the latch here";
+        rig.Wren();
+        rig.Frame({0xC5, 0x02});
+        EXPECT_EQ(rig.chip.Bank(), 2);
+    }
+    {
+        Rig rig("flag64m");
+        rig.Frame({0xC5, 0x01});
+        EXPECT_EQ(rig.chip.Bank(), 0);
+        rig.Wren();
+        rig.Frame({0xC5, 0x01});
+        EXPECT_EQ(rig.chip.Bank(), 1);
+    }
+    Rig rig("rems2m_otp");
+    rig.array[0x10] = 0xA0;
+    rig.nv->securedOtp[0x10] = 0x0B;
+    rig.Frame({0xB1});
+    EXPECT_EQ(rig.Read({0x0B, 0x00, 0x00, 0x10, 0x00}, 1)[0], 0x0B);
+    EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0x0B) << "still in the OTP region";
+    rig.Frame({0xC1});
+    EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0xA0);
+    rig.Frame({0xB1});
+    rig.PowerCycle();
+    EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0xA0) << "a power cycle leaves it";
+    rig.Wren();
+    rig.Frame({0x2F});
+    rig.Frame({0xB1});
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x00, 0x20, 0x00});
+    rig.now += rig.preset.pageProgramNs;
+    EXPECT_EQ(rig.nv->securedOtp[0x20], 0xFF) << "locked down";
+}
+
+// The erase-reads setting: busy for exactly that many status reads.
+TEST(SpiNorChip, EraseBusyForCountedReads) {
+    Rig rig("uniform16m", Options{.eraseReads = 3});
+    rig.Wren();
+    rig.Frame({0xC7});
+    EXPECT_EQ(rig.Read({0x05}, 4), (std::vector<uint8_t>{0x01, 0x01, 0x01, 0x00}));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ enum class Kind : uint8_t {
     kDybWrite,
     kOtpProgram,
     kOtpRead,
+    kOtpErase,
     kEnterSecuredOtp,
     kExitSecuredOtp,
     kSecurityRead,
@@ -52,7 +53,8 @@ enum class Addr : uint8_t { kNone, kByMode, kThree, kFour };
 // The bytes after the address. A command that writes or erases on the rising chip select runs
 // only when the chip select rises right after its last byte; with more or fewer it is dropped.
 enum class Frame : uint8_t {
-    kStream,  // reads and page programs: any number
+    kStream,  // reads: any number
+    kData,    // page programs: one or more
     kBare,    // none
     kByte,    // exactly one
     kStatus,  // one up to the preset's status bytes
@@ -83,8 +85,8 @@ constexpr Chip::Command kCommands[] = {
     {0x13, Kind::kRead, Addr::kFour, 0, Frame::kStream},
     {0x0B, Kind::kRead, Addr::kByMode, 1, Frame::kStream},
     {0x0C, Kind::kRead, Addr::kFour, 1, Frame::kStream},
-    {0x02, Kind::kProgram, Addr::kByMode, 0, Frame::kStream},
-    {0x12, Kind::kProgram, Addr::kFour, 0, Frame::kStream},
+    {0x02, Kind::kProgram, Addr::kByMode, 0, Frame::kData},
+    {0x12, Kind::kProgram, Addr::kFour, 0, Frame::kData},
     {0x20, Kind::kErase4K, Addr::kByMode, 0, Frame::kBare},
     {0x21, Kind::kErase4K, Addr::kFour, 0, Frame::kBare},
     {0x52, Kind::kErase32K, Addr::kByMode, 0, Frame::kBare},
@@ -104,8 +106,9 @@ constexpr Chip::Command kCommands[] = {
     {0xC8, Kind::kBankRead, Addr::kNone, 0, Frame::kStream},
     {0xE0, Kind::kDybRead, Addr::kFour, 0, Frame::kStream},
     {0xE1, Kind::kDybWrite, Addr::kFour, 0, Frame::kByte},
-    {0x42, Kind::kOtpProgram, Addr::kThree, 0, Frame::kStream},
+    {0x42, Kind::kOtpProgram, Addr::kThree, 0, Frame::kData},
     {0x4B, Kind::kOtpRead, Addr::kThree, 1, Frame::kStream},
+    {0x44, Kind::kOtpErase, Addr::kThree, 0, Frame::kBare},
     {0xB1, Kind::kEnterSecuredOtp, Addr::kNone, 0, Frame::kBare},
     {0xC1, Kind::kExitSecuredOtp, Addr::kNone, 0, Frame::kBare},
     {0x2B, Kind::kSecurityRead, Addr::kNone, 0, Frame::kStream},
@@ -120,8 +123,12 @@ constexpr Chip::Command kCommands[] = {
 };
 // clang-format on
 
-bool Available(const Preset& p, Kind kind) {
-    switch (kind) {
+bool Available(const Preset& p, const Chip::Command& c) {
+    if (c.addr == Addr::kFour && c.kind != Kind::kDybRead && c.kind != Kind::kDybWrite &&
+        !p.fourByteOpcodes) {
+        return false;
+    }
+    switch (c.kind) {
         case Kind::kReadFlag:
             return p.flagStatus;
         case Kind::kEnter4B:
@@ -136,6 +143,8 @@ bool Available(const Preset& p, Kind kind) {
         case Kind::kOtpProgram:
         case Kind::kOtpRead:
             return p.secRegSize != 0;
+        case Kind::kOtpErase:
+            return p.secRegLocks != 0;
         case Kind::kEnterSecuredOtp:
         case Kind::kExitSecuredOtp:
         case Kind::kSecurityRead:
@@ -167,6 +176,7 @@ uint16_t WelRuleOf(Kind kind) {
         case Kind::kDybWrite:
             return kWelDyb;
         case Kind::kOtpProgram:
+        case Kind::kOtpErase:
             return kWelOtp;
         case Kind::kSecurityWrite:
         case Kind::kProtectMode:
@@ -188,6 +198,7 @@ bool StatusRead(Kind kind) {
 constexpr size_t kMaxData = 16;  // register writes carry a few bytes at most
 constexpr uint8_t kSecuredOtpLocked = 0x02;
 constexpr uint8_t kProgramError = 0x40, kEraseError = 0x20;  // P_ERR and E_ERR of SR1
+constexpr uint32_t kSecRegBytes = 256;                       // one numbered security register
 
 }  // namespace
 
@@ -215,6 +226,7 @@ void Chip::PowerUp() {
     wel_ = fourByte_ = deepPowerDown_ = securedOtpMode_ = resetEnabled_ = false;
     bank_ = 0;
     busyUntil_ = 0;
+    busyReads_ = 0;
     failed_ = 0;
     const DybDefault dyb = options_.dyb.value_or(preset_.dyb);
     std::fill(dyb_.begin(), dyb_.end(), dyb == DybDefault::kProtected ? 1 : 0);
@@ -227,7 +239,7 @@ void Chip::PowerDown() {
 }
 
 bool Chip::Busy() const {
-    return failed_ != 0 || clock_() < busyUntil_;
+    return failed_ != 0 || busyReads_ > 0 || clock_() < busyUntil_;
 }
 
 uint8_t Chip::Status1() const {
@@ -253,7 +265,7 @@ void Chip::Begin(uint8_t opcode) {
     addressBytes_ = dummyBytes_ = 0;
     const auto* it = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return c.opcode == opcode; });
-    if (it == std::end(kCommands) || !Available(preset_, it->kind)) return;
+    if (it == std::end(kCommands) || !Available(preset_, *it)) return;
     if (deepPowerDown_ && it->kind != Kind::kRes) return;
     // A chip held busy by a refused program or erase takes the clear-status command too.
     if (Busy() && !StatusRead(it->kind) && !(failed_ && it->kind == Kind::kClearStatus)) return;
@@ -273,7 +285,7 @@ void Chip::Begin(uint8_t opcode) {
             break;
     }
     dummyBytes_ = it->dummy;
-    if (it->kind == Kind::kProgram) {
+    if (it->kind == Kind::kProgram || it->kind == Kind::kOtpProgram) {
         std::fill(pageTouched_.begin(), pageTouched_.end(), 0);
     }
 }
@@ -310,18 +322,19 @@ uint32_t Chip::FullAddress() const {
 }
 
 uint8_t Chip::ArrayByte(uint32_t address) const {
-    return array_[address % preset_.size];
+    // Array sizes are powers of two: the address wraps at the top.
+    return array_[address & (preset_.size - 1)];
 }
 
 uint8_t Chip::ReadOut() {
     const uint32_t i = dataIndex_;
     switch (cmd_->kind) {
         case Kind::kReadSr1:
-            return Status1();
+            return StatusPolled(Status1());
         case Kind::kReadSr2:
             return nv_.sr2;
         case Kind::kReadFlag:
-            return Busy() ? 0x00 : 0x80;
+            return StatusPolled(Busy() ? 0x00 : 0x80);
         case Kind::kJedecId:
             return i < preset_.jedecLength ? preset_.jedec[i] : 0x00;
         case Kind::kRems:
@@ -334,8 +347,11 @@ uint8_t Chip::ReadOut() {
             return nv_.security;
         case Kind::kDybRead:
             return dyb_[ProtectUnit(address_ % preset_.size)] ? 0x00 : 0xFF;
-        case Kind::kOtpRead:
-            return nv_.secReg[(address_ + i) % preset_.secRegSize];
+        case Kind::kOtpRead: {
+            if (!preset_.secRegLocks) return nv_.secReg[(address_ + i) % preset_.secRegSize];
+            const std::span<uint8_t> reg = SecurityRegister(address_);
+            return reg.empty() ? 0xFF : reg[(address_ + i) % kSecRegBytes];
+        }
         case Kind::kRead: {
             if (securedOtpMode_) {
                 const std::span<uint8_t> otp = SecuredOtp();
@@ -358,6 +374,8 @@ bool Chip::WholeFrame() const {
     switch (cmd_->frame) {
         case Frame::kStream:
             return true;
+        case Frame::kData:
+            return data >= 1;
         case Frame::kBare:
             return data == 0;
         case Frame::kByte:
@@ -434,8 +452,10 @@ void Chip::Execute() {
             }
             break;
         case Kind::kOtpProgram:
-            ProgramPage({nv_.secReg, preset_.secRegSize}, address_);
-            StartBusy(preset_.pageProgramNs, false);
+            ProgramSecurity();
+            break;
+        case Kind::kOtpErase:
+            EraseSecurity();
             break;
         case Kind::kEnterSecuredOtp:
             securedOtpMode_ = true;
@@ -480,12 +500,71 @@ void Chip::WriteStatus() {
         static_cast<uint8_t>((nv_.sr1 & ~preset_.sr1Writable) | (data_[0] & preset_.sr1Writable));
     if (data_.size() >= 2) {
         nv_.sr2 = static_cast<uint8_t>((nv_.sr2 & ~preset_.sr2Writable) |
-                                       (data_[1] & preset_.sr2Writable));
+                                       (data_[1] & preset_.sr2Writable) |
+                                       (data_[1] & preset_.secRegLocks));
+    } else {
+        nv_.sr2 &= static_cast<uint8_t>(~preset_.sr2ClearedByOneByte);
     }
     StartBusy(preset_.statusWriteNs, false);
 }
 
+std::span<uint8_t> Chip::SecurityRegister(uint32_t address) const {
+    const uint32_t n = (address >> 12) & 0xF;
+    if (n == 0 || n * kSecRegBytes > preset_.secRegSize || (address & 0xF00) != 0) return {};
+    return {nv_.secReg + (n - 1) * kSecRegBytes, kSecRegBytes};
+}
+
+bool Chip::SecurityLocked(uint32_t address) const {
+    const uint32_t n = (address >> 12) & 0xF;
+    const uint8_t locks = preset_.secRegLocks;
+    // Lock bit n is the n-th set bit of the preset's lock mask.
+    int seen = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (!(locks & (1 << bit))) continue;
+        if (++seen == static_cast<int>(n)) return (nv_.sr2 & (1 << bit)) != 0;
+    }
+    return false;
+}
+
+void Chip::ProgramSecurity() {
+    if (!WritePowered()) return;
+    if (!preset_.secRegLocks) {
+        ProgramPage({nv_.secReg, preset_.secRegSize}, address_);
+    } else {
+        const std::span<uint8_t> reg = SecurityRegister(address_);
+        if (reg.empty() || SecurityLocked(address_)) return;
+        ProgramPage(reg, address_ % kSecRegBytes);
+    }
+    StartBusy(preset_.pageProgramNs, false);
+}
+
+void Chip::EraseSecurity() {
+    const std::span<uint8_t> reg = SecurityRegister(address_);
+    if (!WritePowered() || reg.empty() || SecurityLocked(address_)) return;
+    std::fill(reg.begin(), reg.end(), 0xFF);
+    StartBusy(preset_.subsectorEraseNs, false);
+}
+
+bool Chip::WritePowered() const {
+    // Without a probe (a chip on its own, off the board) supply 0 counts as on.
+    return !preset_.programNeedsVpp || !options_.vpp || options_.vpp();
+}
+
+uint8_t Chip::StatusPolled(uint8_t value) {
+    if (busyReads_ > 0) --busyReads_;
+    return value;
+}
+
+void Chip::StartErase(uint64_t ns) {
+    if (options_.eraseReads > 0) {
+        busyReads_ = options_.eraseReads;
+        return;
+    }
+    StartBusy(options_.eraseNs ? options_.eraseNs : ns, options_.stuckAfterErase);
+}
+
 void Chip::Program(uint32_t address) {
+    if (!WritePowered()) return;
     if (securedOtpMode_) {
         if (nv_.security & kSecuredOtpLocked) return;
         ProgramPage(SecuredOtp(), address);
@@ -508,7 +587,7 @@ void Chip::ProgramPage(std::span<uint8_t> memory, uint32_t address) {
 }
 
 void Chip::EraseRange(uint32_t address, uint32_t size) {
-    if (securedOtpMode_) return;
+    if (securedOtpMode_ || !WritePowered()) return;
     const uint32_t base = (address % preset_.size) & ~(size - 1);
     // On a hybrid chip a 4-KiB erase exists only in the split sectors; elsewhere it is not run.
     if (size == kSubsector && preset_.hybrid != Hybrid::kNone && !InSplitSectors(base)) return;
@@ -516,12 +595,11 @@ void Chip::EraseRange(uint32_t address, uint32_t size) {
         if (Protected(a)) return Refuse(kEraseError);
     }
     std::fill_n(array_.begin() + base, size, 0xFF);
-    StartBusy(size <= kSubsector ? preset_.subsectorEraseNs : preset_.sectorEraseNs,
-              options_.stuckAfterErase);
+    StartErase(size <= kSubsector ? preset_.subsectorEraseNs : preset_.sectorEraseNs);
 }
 
 void Chip::ChipErase() {
-    if (securedOtpMode_) return;
+    if (securedOtpMode_ || !WritePowered()) return;
     if (preset_.hybrid != Hybrid::kNone) {
         // Not run while BP bits are set; sectors with their DYB bit set are passed over. No
         // error flag either way.
@@ -534,7 +612,7 @@ void Chip::ChipErase() {
         if (AnyProtected()) return;
         std::fill(array_.begin(), array_.end(), 0xFF);
     }
-    StartBusy(preset_.chipEraseNs, options_.stuckAfterErase);
+    StartErase(preset_.chipEraseNs);
 }
 
 bool Chip::AnyProtected() const {
