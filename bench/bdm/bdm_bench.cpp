@@ -9,19 +9,12 @@
 // a run fails, the board time exceeds 1.5 x the floor, or a run takes 60 s (bit engine) or
 // 30 s (byte engine) of wall time or more.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 
 #include "bdm_job.h"
-#include "clock.h"
 #include "random_bytes.h"
 
 namespace {
-
-// The count of a sync answer (128 target cycles) in synthesizer clocks.
-int Count(double synthHz, double targetHz) {
-    return static_cast<int>(std::floor(128 * synthHz / targetHz + 1e-6));
-}
 
 // What a cell costs at least: the bit delay of a sent one (the byte engine: 0, its cells are
 // at the target clock), the pause after a received one.
@@ -68,7 +61,7 @@ bool Paged() {
     job.image = RandomBytes(0x40000, 41);
     // BdmSync measures at 32 MHz and sets 320 / f us.
     const double hz = job.preset.clock.hz;
-    const int f = 40960 / Count(32e6, hz);
+    const int f = 40960 / SyncCount(32e6, hz);
     const Floor floor{.sentUs = 320.0 / f, .recvPauseUs = 0, .targetHz = hz, .wallLimit = 60};
     bool ok = Measure(job, "paged Program", kOpProgram, floor);
     return Measure(job, "paged Verify", kOpVerify, floor) && ok;
@@ -84,20 +77,11 @@ bool Eeprom() {
     job.image = RandomBytes(0x10000, 42);
     // SpeedClass 0: the clock divider 1; the second BdmSync measures at 16 MHz and sets
     // 160 / f + 1 us.
-    sim::bdm::TargetClock clock(job.preset.clock);
-    clock.Write(job.preset.clock.divReg, 0x00);
-    const int f = 20480 / Count(16e6, clock.Hz());
-    const Floor floor{
-        .sentUs = 160.0 / f + 1, .recvPauseUs = 0, .targetHz = clock.Hz(), .wallLimit = 60};
+    const double hz = ChipHz(job.preset, {.divider = 0x00});
+    const int f = 20480 / SyncCount(16e6, hz);
+    const Floor floor{.sentUs = 160.0 / f + 1, .recvPauseUs = 0, .targetHz = hz, .wallLimit = 60};
     bool ok = Measure(job, "eeprom Program", kOpProgram, floor);
     return Measure(job, "eeprom Verify", kOpVerify, floor) && ok;
-}
-
-// The clock of a trimmed preset with its divider register at div.
-double ClockHz(const sim::bdm::Preset& p, uint8_t div) {
-    sim::bdm::TargetClock clock(p.clock);
-    clock.Write(p.clock.divReg, div);
-    return clock.Hz();
 }
 
 bool Byteeng() {
@@ -111,8 +95,10 @@ bool Byteeng() {
     job.param.ConfigBlock[1] = 0x7A;
     job.image = RandomBytes(0x10000, 43);
     // BdmSync runs it undivided.
-    const Floor floor{
-        .sentUs = 0, .recvPauseUs = 0, .targetHz = ClockHz(job.preset, 0x00), .wallLimit = 30};
+    const Floor floor{.sentUs = 0,
+                      .recvPauseUs = 0,
+                      .targetHz = ChipHz(job.preset, {.divider = 0x00}),
+                      .wallLimit = 30};
     bool ok = Measure(job, "byteeng Program", kOpProgram, floor);
     return Measure(job, "byteeng Verify", kOpVerify, floor) && ok;
 }
@@ -127,8 +113,10 @@ bool Mcu32() {
     job.param.ConfigBlock[1] = 0x7A;
     job.image = RandomBytes(0x20000, 44);
     // SpeedClass 0: the clock divider 1.
-    const Floor floor{
-        .sentUs = 0, .recvPauseUs = 1, .targetHz = ClockHz(job.preset, 0x00), .wallLimit = 30};
+    const Floor floor{.sentUs = 0,
+                      .recvPauseUs = 1,
+                      .targetHz = ChipHz(job.preset, {.divider = 0x00}),
+                      .wallLimit = 30};
     bool ok = Measure(job, "mcu32 Program", kOpProgram, floor);
     return Measure(job, "mcu32 Verify", kOpVerify, floor) && ok;
 }

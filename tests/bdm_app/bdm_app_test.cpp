@@ -39,8 +39,30 @@ prjbuild::Project Build(const BdmProject& b) {
     return project;
 }
 
-// Stores, selects and runs AUTO (Erase, Program, Verify); the chip's memory image afterwards.
-Bytes RunStored(const BdmProject& b, const prjbuild::Project& project) {
+// What a stored run leaves: the project's buffer and the chip's memory image.
+struct Outcome {
+    const char* preset;
+    Bytes buffer, chip;
+
+    // The chip's memory m from global address from, n bytes.
+    Bytes Chip(sim::bdm::Memory m, uint32_t from, size_t n) const {
+        const sim::bdm::Preset& p = *sim::bdm::FindPreset(preset);
+        EXPECT_EQ(chip.size(), sim::bdm::StoreBytes(p));
+        if (chip.size() != sim::bdm::StoreBytes(p)) return {};
+        Bytes image = chip;
+        sim::bdm::FlashStore store(p, image);
+        const auto part = store.Part(m);
+        const uint32_t first = m == sim::bdm::Memory::kProgram ? p.program.first : p.data.first;
+        return Bytes(part.begin() + (from - first), part.begin() + (from - first) + n);
+    }
+    Bytes Buffer(size_t from, size_t n) const {
+        return Bytes(buffer.begin() + from, buffer.begin() + from + n);
+    }
+};
+
+// Builds the project, stores, selects and runs it as AUTO (Erase, Program, Verify).
+Outcome RunStored(const BdmProject& b) {
+    const prjbuild::Project project = Build(b);
     Board board(std::string("target = bdm\ntarget.preset = ") + b.preset + "\n");
     board.Start();
     board.Remote();
@@ -57,22 +79,7 @@ Bytes RunStored(const BdmProject& b, const prjbuild::Project& project) {
     if (steps) {
         EXPECT_EQ(*steps, (std::vector<std::string>{"5", "1", "3", "0"}));
     }
-    return board.ReadFile("/.board/bdm.mem");
-}
-
-// The chip's program memory from global from, n bytes.
-Bytes ChipBytes(const char* preset, Bytes& image, sim::bdm::Memory m, uint32_t from, size_t n) {
-    const sim::bdm::Preset& p = *sim::bdm::FindPreset(preset);
-    EXPECT_EQ(image.size(), sim::bdm::StoreBytes(p));
-    if (image.size() != sim::bdm::StoreBytes(p)) return {};
-    sim::bdm::FlashStore store(p, image);
-    const auto part = store.Part(m);
-    const uint32_t first = m == sim::bdm::Memory::kProgram ? p.program.first : p.data.first;
-    return Bytes(part.begin() + (from - first), part.begin() + (from - first) + n);
-}
-
-Bytes Slice(const Bytes& b, size_t from, size_t n) {
-    return Bytes(b.begin() + from, b.begin() + from + n);
+    return {b.preset, project.buffers[0], board.ReadFile("/.board/bdm.mem")};
 }
 
 TEST(BdmFromStoredProject, EepromVariantAuto) {
@@ -83,16 +90,12 @@ TEST(BdmFromStoredProject, EepromVariantAuto) {
                            p.ParamWords[3] = 0x1700;  // EEPROM halves of 256 bytes
                            p.AreaLength[0] = 0x10000;
                        }};
-    const prjbuild::Project project = Build(b);
-    const Bytes& buffer = project.buffers[0];
-    Bytes chip = RunStored(b, project);
+    const Outcome run = RunStored(b);
     using sim::bdm::Memory;
-    EXPECT_EQ(ChipBytes("eeprom", chip, Memory::kProgram, 0x1000, 0x100),
-              Slice(buffer, 0x1000, 0x100));
-    EXPECT_EQ(ChipBytes("eeprom", chip, Memory::kProgram, 0xFF00, 0xAE),
-              Slice(buffer, 0xFF00, 0xAE));
-    EXPECT_EQ(ChipBytes("eeprom", chip, Memory::kData, 0x300, 0x100), Slice(buffer, 0, 0x100));
-    EXPECT_EQ(ChipBytes("eeprom", chip, Memory::kData, 0x700, 0x100), Slice(buffer, 0x100, 0x100));
+    EXPECT_EQ(run.Chip(Memory::kProgram, 0x1000, 0x100), run.Buffer(0x1000, 0x100));
+    EXPECT_EQ(run.Chip(Memory::kProgram, 0xFF00, 0xAE), run.Buffer(0xFF00, 0xAE));
+    EXPECT_EQ(run.Chip(Memory::kData, 0x300, 0x100), run.Buffer(0, 0x100));
+    EXPECT_EQ(run.Chip(Memory::kData, 0x700, 0x100), run.Buffer(0x100, 0x100));
 }
 
 TEST(BdmFromStoredProject, ByteEngineAuto) {
@@ -105,13 +108,10 @@ TEST(BdmFromStoredProject, ByteEngineAuto) {
                            p.ConfigBlock[0] = 0x12;  // 31250 Hz
                            p.ConfigBlock[1] = 0x7A;
                        }};
-    const prjbuild::Project project = Build(b);
-    const Bytes& buffer = project.buffers[0];
-    Bytes chip = RunStored(b, project);
+    const Outcome run = RunStored(b);
     using sim::bdm::Memory;
-    EXPECT_EQ(ChipBytes("byteeng", chip, Memory::kProgram, 0xFE00, 0x160),
-              Slice(buffer, 0xFE00, 0x160));
-    EXPECT_EQ(ChipBytes("byteeng", chip, Memory::kData, 0x3100, 0x40), Slice(buffer, 0x3100, 0x40));
+    EXPECT_EQ(run.Chip(Memory::kProgram, 0xFE00, 0x160), run.Buffer(0xFE00, 0x160));
+    EXPECT_EQ(run.Chip(Memory::kData, 0x3100, 0x40), run.Buffer(0x3100, 0x40));
 }
 
 TEST(BdmFromStoredProject, Mcu32Auto) {
@@ -123,13 +123,10 @@ TEST(BdmFromStoredProject, Mcu32Auto) {
                            p.ConfigBlock[0] = 0x12;  // 31250 Hz
                            p.ConfigBlock[1] = 0x7A;
                        }};
-    const prjbuild::Project project = Build(b);
-    const Bytes& buffer = project.buffers[0];
-    Bytes chip = RunStored(b, project);
+    const Outcome run = RunStored(b);
     using sim::bdm::Memory;
-    EXPECT_EQ(ChipBytes("mcu32", chip, Memory::kProgram, 0, 0x3FC), Slice(buffer, 0, 0x3FC));
-    EXPECT_EQ(ChipBytes("mcu32", chip, Memory::kProgram, 0x410, 0x3F0),
-              Slice(buffer, 0x410, 0x3F0));
+    EXPECT_EQ(run.Chip(Memory::kProgram, 0, 0x3FC), run.Buffer(0, 0x3FC));
+    EXPECT_EQ(run.Chip(Memory::kProgram, 0x410, 0x3F0), run.Buffer(0x410, 0x3F0));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "bdm_job.h"
 #include "chip.h"
-#include "clock.h"
 #include "random_bytes.h"
 
 namespace {
@@ -43,11 +42,8 @@ struct ByteengJob : BdmJob {
 // The count the engine measures at SetFreq(320) with the clock divided by 2 (0x3039 = 0x20)
 // and the fine trim set, as the trim search measures it.
 int SearchCount(const sim::bdm::Preset& p, int trim, int32_t stepPpm = 0) {
-    sim::bdm::TargetClock c(p.clock, {.trimStepPpm = stepPpm});
-    c.Write(p.clock.trimReg, static_cast<uint8_t>(trim));
-    c.Write(p.clock.fineTrimReg, 0x01);
-    c.Write(p.clock.divReg, 0x20);
-    return static_cast<int>(std::floor(128 * 32e6 / c.Hz() + 1e-6));
+    return SyncCount(
+        32e6, ChipHz(p, {.trim = trim, .divider = 0x20, .fineTrim = 0x01, .trimStepPpm = stepPpm}));
 }
 
 TEST(Mcu8BdmByteeng, AutoEraseBlankProgramVerify) {

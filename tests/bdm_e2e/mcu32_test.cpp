@@ -2,12 +2,10 @@
 // AUTO with the chip's memory checked, one connection per process, the secured chip.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "bdm_job.h"
 #include "chip.h"
-#include "clock.h"
 #include "pcpeer.h"
 #include "random_bytes.h"
 
@@ -39,11 +37,7 @@ struct Mcu32Job : BdmJob {
 // The count the engine measures at SetFreq(160) with the clock undivided (the search writes
 // 0x00 to the divider) and the fine trim set.
 int SearchCount(const sim::bdm::Preset& p, int trim) {
-    sim::bdm::TargetClock c(p.clock);
-    c.Write(p.clock.trimReg, static_cast<uint8_t>(trim));
-    c.Write(p.clock.fineTrimReg, 0x01);
-    c.Write(p.clock.divReg, 0x00);
-    return static_cast<int>(std::floor(128 * 16e6 / c.Hz() + 1e-6));
+    return SyncCount(16e6, ChipHz(p, {.trim = trim, .divider = 0x00, .fineTrim = 0x01}));
 }
 
 // One connection for the whole AUTO run, never powered off; Program writes 0xFF over the

@@ -45,13 +45,21 @@ int BdmMeasureSync(int waitUs) {
     return count;
 }
 
-void BdmLinesBeforePower() {
+void BdmPowerSequence(const BdmPowerUp& p) {
     ClrPin(eng::kHandPin);
     ClrPin(eng::kResetPin);
     ClrPin(eng::kLowPin);
     SetPin(eng::kSendPin);
     SetPin(eng::kRecvPin);
     GBankAddr.Write8(eng::kWireLevel, 0);
+    SetFpgaByte4(1);
+    PowerSwitch(p.firstSupply, 1);
+    PowerSwitch(p.secondSupply, 1);
+    DelayMs(p.settleMs);
+    SetPin(eng::kResetPin);
+    DelayMs(p.resetToWireMs);
+    SetPin(eng::kHandPin);
+    DelayMs(p.wireToNextMs);
 }
 
 bool TrimTrials::Take(int value) {

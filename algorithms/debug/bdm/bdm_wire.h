@@ -25,9 +25,17 @@ void BdmConnectPulse(int lowUs);
 // synthesizer clocks (0 when none came).
 int BdmMeasureSync(int waitUs);
 
-// The lines at power-up, before the supplies come on: lines 6, 7 and 3 low (the wire handed
-// to byte 1 and driven low, the target in reset), the strobes high, engine byte 1 := 0.
-void BdmLinesBeforePower();
+// The power-up every BDM program makes, its order and waits its own.
+struct BdmPowerUp {
+    int firstSupply, secondSupply;  // PowerSwitch channels, switched on in this order
+    int settleMs;                   // supplies on to reset released
+    int resetToWireMs;              // reset released to the wire handed to engine byte 0
+    int wireToNextMs;               // ... to whatever follows
+};
+// Before the supplies come on, lines 6, 7 and 3 low (the wire handed to byte 1 and driven low,
+// the target in reset), the strobes high, engine byte 1 := 0 and SetFpgaByte4(1); then the
+// supplies, reset (line 7) released and the wire handed back (line 6) with p's waits.
+void BdmPowerSequence(const BdmPowerUp& p);
 
 // A bounded trim search: every trim value is tried at most once, and the trim must stay
 // within 0-255.

@@ -113,15 +113,7 @@ void TargetPowerOn() {
     SetLevel(2, Vcc2Level);
     SetFreq(160);
     GBankAddr.Write8(eng::kSyncStart, 0);
-    BdmLinesBeforePower();
-    SetFpgaByte4(1);
-    PowerSwitch(2, 1);
-    PowerSwitch(1, 1);
-    DelayMs(10);
-    SetPin(eng::kResetPin);
-    DelayMs(1);
-    SetPin(eng::kHandPin);
-    DelayMs(10);
+    BdmPowerSequence({2, 1, 10, 1, 10});
     BdmSync();
     uint8_t status = Status();
     if (!BdmFailed && status != kStatusReady) {

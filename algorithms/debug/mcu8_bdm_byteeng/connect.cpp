@@ -44,15 +44,7 @@ void TargetPowerOn() {
     SetLevel(1, VccLevel);
     SetLevel(2, Vcc2Level);
     SetFreq(320);
-    BdmLinesBeforePower();
-    SetFpgaByte4(1);
-    PowerSwitch(2, 1);
-    PowerSwitch(1, 1);
-    DelayMs(10);
-    SetPin(eng::kResetPin);
-    DelayMs(1);
-    SetPin(eng::kHandPin);
-    DelayMs(10);
+    BdmPowerSequence({2, 1, 10, 1, 10});
     BdmConnectPulse(10000);
     const int count = BdmMeasureSync(2000);
     LcdHex(84, static_cast<uint8_t>(count >> 8));

@@ -65,6 +65,15 @@ Bytes ImageSpans(const Bytes& image, const std::vector<Span>& spans);
 // Writes the image's bytes of the spans into the chip.
 void PreloadSpans(const BdmJob& job, const Bytes& image, const std::vector<Span>& spans);
 
+// The chip's clock with these of its registers written (-1: left at reset).
+struct ClockRegs {
+    int trim = -1, divider = -1, fineTrim = -1;
+    int32_t trimStepPpm = 0;  // the board's target.trimstep (0: the preset's)
+};
+double ChipHz(const sim::bdm::Preset& p, const ClockRegs& regs);
+// The count the engines measure for a sync answer (128 chip cycles) in synthesizer clocks.
+int SyncCount(double synthHz, double chipHz);
+
 // The interrupt mask register's timer bit on the board at root (0 or 0x4000).
 uint32_t IntMask(const std::string& root);
 

@@ -16,13 +16,8 @@ const BdmByteForm BdmBytes{.beforeFail = nullptr, .recvPauseUs = 0};
 
 int main(int argc, char** argv) {
     if (MapHwRegs() != 1 || argc < 3) return 2;
-    ProbePowerUp();
-    SetFreq(std::atoi(argv[2]));
-    if (std::strcmp(argv[1], "sync") == 0) {
-        BdmConnectPulse(10000);
-        std::printf("count %d\n", BdmMeasureSync(2000));
-        return 0;
-    }
+    ProbePowerUp(std::atoi(argv[2]));
+    if (ProbeSync(argv[1])) return 0;
     if (std::strcmp(argv[1], "read") == 0 && argc == 5) {
         const uint32_t at = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 16));
         std::printf("bytes");

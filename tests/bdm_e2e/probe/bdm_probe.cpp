@@ -19,13 +19,8 @@ const BdmLinkForm BdmForm{.wordBus = PROBE_WORD_BUS, .readWordPause = false, .re
 
 int main(int argc, char** argv) {
     if (MapHwRegs() != 1 || argc < 3) return 2;
-    ProbePowerUp();
-    SetFreq(std::atoi(argv[2]));
-    if (std::strcmp(argv[1], "sync") == 0) {
-        BdmConnectPulse(10000);
-        std::printf("count %d\n", BdmMeasureSync(2000));
-        return 0;
-    }
+    ProbePowerUp(std::atoi(argv[2]));
+    if (ProbeSync(argv[1])) return 0;
     if (std::strcmp(argv[1], "read") == 0 && argc == 6) {
         BdmBitDelay = std::atoi(argv[3]);
         const uint32_t at = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 16));
