@@ -222,6 +222,29 @@ TEST(Mcu16Jtag, ProtectedChipWithItsPassword) {
     EXPECT_EQ(job.Run(kVerify, next).status, 5) << job.board.FailInfo();
 }
 
+// Protect on a chip that is protected already: the chip takes no security page without the
+// write password, so Protect fails and the chip keeps its old password; after an Erase with
+// that password the chip takes the new one.
+TEST(Mcu16Jtag, ProtectOnAProtectedChipFails) {
+    Mcu16Job job(0x1000);
+    ASSERT_EQ(job.Run(kProtect).status, 5) << job.board.FailInfo();
+    const Bytes page1 = job.SecurityPage(0);
+    const ParamBlock old = job.param;
+    job.param.ConfigBlock[0] = 0x99;
+    const ParamBlock renewed = job.param;
+    EXPECT_EQ(job.Run(kProtect).status, 1);
+    // Status: page mode still on (bit 1), the page write refused (bit 2).
+    EXPECT_EQ(job.board.FailInfo(), "7:000001-0001-0006\n");
+    EXPECT_EQ(job.SecurityPage(0), page1) << "the security page changed";
+
+    job.param = old;
+    ASSERT_EQ(job.Run(kErase).status, 5) << job.board.FailInfo();
+    job.param = renewed;
+    EXPECT_EQ(job.Run(kProtect).status, 5) << job.board.FailInfo();
+    EXPECT_EQ(job.SecurityPage(0)[0], 0x99);
+    EXPECT_EQ(Word(job.SecurityPage(1), 0), 0xAA55);
+}
+
 struct FailCase {
     const char* what;
     const char* board;  // extra board description lines

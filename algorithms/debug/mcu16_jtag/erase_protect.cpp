@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int kPageWords = 64;
+constexpr uint16_t kStatusPageMode = 0x2;
 
 uint16_t ConfigWord(int byte) {
     return static_cast<uint16_t>(ConfigBlock[byte] | ConfigBlock[byte + 1] << 8);
@@ -45,7 +46,11 @@ void WriteSecurityPage(uint32_t o, const std::array<uint16_t, kPageWords>& words
     for (uint16_t w : words) JtagCmdWrite(kCmdWrite, w, 16);
     Assign(kFlashBase + 0xAA, 0xA0);
     Assign(kFlashBase + 0x5A, 0xAA);
-    BusyPoll(0x1, 1);
+    // A page the chip did not take leaves page mode on: a protected chip takes no security
+    // page without the write password, which Protect does not send. Without this check Protect
+    // would report pages it never wrote (the chip keeping its old password).
+    const uint16_t status = BusyPoll(0x1, 1);
+    if (!JtagLinkFailed && (status & kStatusPageMode)) FailExit(1, 1, static_cast<int16_t>(status));
 }
 
 }  // namespace
