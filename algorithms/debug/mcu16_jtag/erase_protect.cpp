@@ -9,10 +9,6 @@ namespace {
 constexpr int kPageWords = 64;
 constexpr uint16_t kStatusPageMode = 0x2;
 
-uint16_t ConfigWord(int byte) {
-    return static_cast<uint16_t>(ConfigBlock[byte] | ConfigBlock[byte + 1] << 8);
-}
-
 // Security page 1: the password (ConfigBlock bytes 0-7), bytes 8-9, bytes 10-11 after three
 // zero words, and after seven more the word of bytes 16-17 with itself or its complement as
 // bit 0 of byte 18 says; the rest 0xFFFF.

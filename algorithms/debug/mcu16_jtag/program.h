@@ -32,6 +32,8 @@ enum : uint32_t {
 
 // --- the debug session (connect.cpp) ---
 constexpr uint32_t kFlashBase = 0xC00000;
+// The ConfigBlock word of bytes byte and byte + 1 (low byte first).
+uint16_t ConfigWord(int byte);
 // address := data (command 1, then command 4).
 void Assign(uint32_t address, uint16_t data);
 // The 3-bit control register, then the debug-command instruction.
