@@ -192,8 +192,8 @@ TEST(Mcu16Jtag, ProtectWritesWAndItsComplement) {
     }
 }
 
-// A protected chip: read with its password, refused to Program (no password), taken back by
-// Erase (both passwords), after which it programs again.
+// A protected chip: read with its password, refused to Program (no password) and to an Erase
+// with a wrong password, taken back by Erase (both passwords), after which it programs again.
 TEST(Mcu16Jtag, ProtectedChipWithItsPassword) {
     Mcu16Job job(0x2000);
     const Bytes image = RandomBytes(0x2000, 12);
@@ -208,7 +208,9 @@ TEST(Mcu16Jtag, ProtectedChipWithItsPassword) {
     job.param.ConfigBlock[0] ^= 1;
     r = job.Run(kRead);
     EXPECT_EQ(PcBuffer(r, 0, 0x2000), Bytes(0x2000, 0)) << "read without the right password";
-    EXPECT_EQ(job.Run(kErase).status, 5);
+    // Erase with the wrong password: no sector taken, the chip still protected (status 0x80).
+    EXPECT_EQ(job.Run(kErase).status, 1);
+    EXPECT_EQ(job.board.FailInfo(), "5:000001-0001-0080\n");
     EXPECT_EQ(job.Flash(0, 0x2000), image) << "erased without the right password";
     job.param = right;
 

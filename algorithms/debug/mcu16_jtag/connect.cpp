@@ -8,7 +8,6 @@ namespace {
 constexpr uint32_t kIrControl = 0xC0, kIrCommand = 0xC1;
 constexpr uint32_t kControlDebugPort = 2;
 constexpr uint32_t kFlashStatus = 0xFFFF06;
-constexpr uint16_t kStatusProtected = 0x80;
 constexpr uint16_t kConnectDone = 9;
 constexpr int kBusyReads = 50000, kBusyFailAt = 40000;
 

@@ -68,6 +68,12 @@ void Erase() {
         if (o == kGapStart) o = kGapEnd;
         if (o != length) Progress(static_cast<int>(o), static_cast<int>(length));
     }
+    // Erasing the first sector lifts the protection. A chip still protected took none of the
+    // erases (a wrong password): the flash kept its data, and Program could not write it.
+    if (length != 0 && !JtagLinkFailed) {
+        const uint16_t status = JtagCmdRead(kCmdStatus, 16);
+        if (status & kStatusProtected) FailExit(1, 1, static_cast<int16_t>(status));
+    }
     TargetPowerOff();
     UnmaskTargetInterrupts();
 }

@@ -40,6 +40,7 @@ void Assign(uint32_t address, uint16_t data);
 void OpenDebugPort();
 // Two status reads; the second tells whether the chip is protected ("Chip is protected").
 void ReportProtection();
+constexpr uint16_t kStatusProtected = 0x80;  // in the status word of command 11
 void JtagConnect();
 void FlashPasswordUnlockRead();
 void FlashPasswordUnlockWrite();
