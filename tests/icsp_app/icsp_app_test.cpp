@@ -35,7 +35,7 @@ std::vector<uint32_t> ChipWords(const Board& board) {
     std::ifstream in(board.Host("/.board/icsp16.mem"), std::ios::binary);
     Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const sim::icsp16::Preset& preset = *sim::icsp16::FindPreset(kPreset);
-    image.resize(sim::icsp16::StoreBytes(preset.instructions));
+    image.resize(sim::icsp16::StoreBytes(preset));
     const sim::icsp16::Store store(image, preset);
     std::vector<uint32_t> words;
     for (uint32_t i = 0; i < preset.instructions; ++i) words.push_back(store.Word(i));

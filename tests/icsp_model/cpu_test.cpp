@@ -13,7 +13,7 @@ namespace {
 struct Core {
     explicit Core(const char* preset = "a-22016")
         : chipPreset(*FindPreset(preset)),
-          store(StoreBytes(chipPreset.instructions), 0),
+          store(StoreBytes(chipPreset), 0),
           nvm(chipPreset, store, {}, stats, [this](const std::string& s) { reports.push_back(s); }),
           cpu(chipPreset, nvm, stats, [this](const std::string& s) { reports.push_back(s); }) {
         nvm.Enter();

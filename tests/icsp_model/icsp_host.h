@@ -19,7 +19,7 @@ constexpr uint64_t kMs = 1'000'000;
 struct Bench {
     explicit Bench(const char* preset = "a-22016", NvmFaults faults = {}, int floatLevel = 1)
         : chipPreset(*FindPreset(preset)),
-          store(StoreBytes(chipPreset.instructions), 0),
+          store(StoreBytes(chipPreset), 0),
           chip(chipPreset, {.store = store,
                             .stats = stats,
                             .report = [this](const std::string& s) { reports.push_back(s); },
