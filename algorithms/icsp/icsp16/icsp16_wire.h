@@ -7,7 +7,7 @@
 // bits of REGOUT are always read at full speed). A program links one of them.
 //
 // Lines (logical target pins): 3 MCLR (GPH7), 4 PGC (GPG6), 5 PGD (GPG5), 7 the direction of the
-// PGD buffer (GPG2: set, the programmer drives PGD), driven as icsp_lines.h says.
+// PGD buffer (GPG2: set, the programmer drives PGD), driven as icsp_port.h says.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "framework/framework.h"
 #include "icsp16_wire.h"
-#include "icsp_lines.h"
+#include "icsp_port.h"
 
 #ifndef ICSP16_TIMED
 #error "ICSP16_TIMED must be 0 (untimed form) or 1 (timed form)"

@@ -2,7 +2,7 @@
 #include "exec.h"
 #include "framework/framework.h"
 #include "icsp16_wire.h"
-#include "icsp_lines.h"
+#include "icsp_port.h"
 
 namespace {
 constexpr int kReadyFailPoll = 90000;

@@ -1,4 +1,4 @@
-#include "icsp_lines.h"
+#include "icsp_port.h"
 
 #include <cstdint>
 
