@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "icsp16_chip.h"
+#include "icsp16_cpu.h"
 #include "pin_adaptor.h"
 
 namespace icsptest {
@@ -17,13 +18,15 @@ constexpr uint32_t kKey = 0x4D434851;
 constexpr uint64_t kMs = 1'000'000;
 
 struct Bench {
-    explicit Bench(const char* preset = "a-22016", NvmFaults faults = {}, int floatLevel = 1)
+    explicit Bench(const char* preset = "a-22016", NvmFaults faults = {}, int floatLevel = 1,
+                   bool executiveFails = false)
         : chipPreset(*FindPreset(preset)),
           store(StoreBytes(chipPreset), 0),
           chip(chipPreset, {.store = store,
                             .stats = stats,
                             .report = [this](const std::string& s) { reports.push_back(s); },
-                            .faults = faults}),
+                            .faults = faults,
+                            .executiveFails = executiveFails}),
           pins(&chip, floatLevel) {}
 
     const Preset& chipPreset;
@@ -98,6 +101,38 @@ class Host {
         for (int i = 0; i < 4; ++i) Bit(0);
         for (int i = 0; i < 24; ++i) Bit(word >> i & 1);
     }
+    // Enhanced ICSP: a word most significant bit first, each bit latched as PGC rises.
+    void SendWord(uint16_t word) {
+        lines.direction = 1;
+        for (int i = 15; i >= 0; --i) Bit(word >> i & 1);
+    }
+    // The programmer lets go of PGD.
+    void Release() {
+        lines.pgd = -1;
+        lines.direction = 0;
+        Step();
+    }
+    // PGD as the board reads it now.
+    int PgdNow() {
+        b_.pins.Sample(now);
+        return b_.pins.PgdToBoard();
+    }
+    // A word from the executive, each bit read after PGC falls (and checked to have been there
+    // since PGC rose).
+    uint16_t ReceiveWord(bool* steady = nullptr) {
+        uint16_t v = 0;
+        for (int i = 0; i < 16; ++i) {
+            lines.pgc = 1;
+            Step();
+            const int atRise = PgdNow();
+            lines.pgc = 0;
+            Step();
+            const int bit = PgdNow();
+            if (steady && atRise != bit) *steady = false;
+            v = static_cast<uint16_t>(v << 1 | bit);
+        }
+        return v;
+    }
     // W0 := value, VISI := W0, NOP (the value the next REGOUT reads).
     void LoadVisi(uint16_t value) {
         Six(0x200000 | uint32_t{value} << 4);
@@ -132,6 +167,29 @@ class Host {
 
   private:
     Bench& b_;
+};
+
+// The CPU and flash controller of a chip on their own, fed SIX words 20 us apart.
+struct Core {
+    explicit Core(const char* preset = "a-22016")
+        : chipPreset(*FindPreset(preset)),
+          store(StoreBytes(chipPreset), 0),
+          nvm(chipPreset, store, {}, stats, [this](const std::string& s) { reports.push_back(s); }),
+          cpu(chipPreset, nvm, stats, [this](const std::string& s) { reports.push_back(s); }) {
+        nvm.Enter();
+        cpu.Reset();
+    }
+    void Run(std::initializer_list<uint32_t> words) { Run(std::vector<uint32_t>(words)); }
+    void Run(const std::vector<uint32_t>& words) {
+        for (uint32_t w : words) cpu.Six(w, now += 20'000);
+    }
+    const Preset& chipPreset;
+    std::vector<uint8_t> store;
+    Icsp16Stats stats{};
+    std::vector<std::string> reports;
+    Nvm nvm;
+    Cpu cpu;
+    uint64_t now = 0;
 };
 
 // Words of the instruction subset, for the tests' streams.
