@@ -24,7 +24,8 @@ void ExecSendWord(uint16_t word);
 // Lets go of PGD and waits for the executive to pull it low; LCD "AA" at 84 and the failure 0, 0,
 // 0 when it has not after 90000 polls.
 void ExecWaitReady();
-// One word from the executive, most significant bit first, each bit read after PGC falls.
+// One word from the executive, most significant bit first, each bit read after PGC falls; PGD an
+// input and the direction line clear.
 uint16_t ExecReceiveWord();
 // ExecWaitReady, then words until expected comes; at read 9000 without it the last word's bytes
 // at LCD 84 and 86, mark at 100, and the failure 0, 0, 0.

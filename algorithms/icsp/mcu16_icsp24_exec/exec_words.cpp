@@ -41,11 +41,13 @@ void ExecWaitReady() {
     DelayUs(23);
 }
 
+// The line is an input and the direction line clear for the whole word; the clock then runs at
+// the Enhanced ICSP period of 500 ns.
 uint16_t ExecReceiveWord() {
+    SetPinMode(kPinPgd, 0);
+    ClrPin(kPinDirection);
     uint16_t word = 0;
     for (int i = 0; i < 16; ++i) {
-        SetPinMode(kPinPgd, 0);
-        ClrPin(kPinDirection);
         IcspPgc(true);
         IcspPgc(false);
         word = static_cast<uint16_t>(word << 1 | (IcspPgdHigh() ? 1 : 0));
