@@ -9,11 +9,11 @@
 // plain's 5 ms before every poll read).
 // Exit status 1 when a run fails, takes 60 s of wall time or more, or needs more than 1.5 times
 // its floor, busy time and fixed waits.
-#include <chrono>
 #include <cstdio>
 
 #include "framework/pins.h"
 #include "icsp_board.h"
+#include "measured_run.h"
 #include "sim.h"
 
 namespace {
@@ -38,16 +38,11 @@ struct Need {
 
 bool Measure(const IcspBoard& board, const char* name, int op, const ParamBlock& p,
              const Bytes& image, const Need& need) {
-    const Icsp16Stats before = board.Stats();
-    const auto t0 = std::chrono::steady_clock::now();
-    const RunResult r = board.Run(op, p, image);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const Icsp16Stats after = board.Stats();
-    if (r.status != 5) {
-        std::printf("%s failed: status %d, %s\n", name, r.status, board.FailInfo().c_str());
-        return false;
-    }
+    const auto run = Measured(board, name, op, p, image);
+    if (!run.ok) return false;
+    const double wall = run.wallS;
+    const Icsp16Stats& before = run.before;
+    const Icsp16Stats& after = run.after;
     const uint64_t clocks = after.clocks - before.clocks;
     const uint64_t timed = clocks - need.fullSpeedClocks;
     const double floorS =

@@ -8,11 +8,11 @@
 // Exit status 1 when a run fails, takes 60 s of wall time or more, or needs more than 1.5 times
 // its floor and fixed waits.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "framework/pins.h"
 #include "icsp8_board.h"
+#include "measured_run.h"
 #include "sim.h"
 
 namespace {
@@ -26,16 +26,11 @@ double Ms(int n) {
 
 bool Measure(const Icsp8Board& board, const char* name, int op, const ParamBlock& p,
              const Bytes& buffer, double waitsMs) {
-    const sim::icsp8::Icsp8Stats before = board.Stats();
-    const auto t0 = std::chrono::steady_clock::now();
-    const RunResult r = board.Run(op, p, buffer);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const sim::icsp8::Icsp8Stats after = board.Stats();
-    if (r.status != 5) {
-        std::printf("%s failed: status %d, %s\n", name, r.status, board.FailInfo().c_str());
-        return false;
-    }
+    const auto run = Measured(board, name, op, p, buffer);
+    if (!run.ok) return false;
+    const double wall = run.wallS;
+    const sim::icsp8::Icsp8Stats& before = run.before;
+    const sim::icsp8::Icsp8Stats& after = run.after;
     const uint64_t clocks = after.clocks - before.clocks;
     const uint64_t commands = after.commands - before.commands;
     const double halfNs = DelayUnits(1) * static_cast<double>(sim::kUnitNs);

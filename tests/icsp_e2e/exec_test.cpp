@@ -9,6 +9,7 @@
 
 #include "icsp_board.h"
 #include "pcpeer.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -170,6 +171,22 @@ TEST(Exec, AutoBlankCheckRetry) {
     EXPECT_EQ(b.Memory(), ErasedImage(kInstructions));
     EXPECT_EQ(b.Stats().executiveCommands, 2u);
     EXPECT_EQ(b.Breaches(), "") << "every response word clocked out";
+}
+
+// Every connection of the executive program sets the supply levels again: ReadId with a wrong ID
+// opens its own and ProgExcutive's. VCC, then channel 2.
+TEST(Exec, SupplyLevelsAtEveryOpen) {
+    IcspBoard b(Exec(), kPreset);
+    ParamBlock p = ExecParam(b);
+    p.IdDevice = 0x1234;
+    b.Remove("/.board/supplies");
+    EXPECT_DONE(b.Run(kOpReadId, p), b);
+    const std::vector<std::string> connection{"ch1 off code=39 3.3V", "ch2 off code=39 0.6V",
+                                              "ch1 on code=39 3.3V",  "ch2 on code=39 0.6V",
+                                              "ch1 off code=39 3.3V", "ch2 off code=39 0.6V"};
+    std::vector<std::string> want = connection;
+    want.insert(want.end(), connection.begin(), connection.end());
+    EXPECT_EQ(Lines(b.ReadText("/.board/supplies")), want);
 }
 
 struct FailCase {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "icsp_board.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -205,6 +206,19 @@ TEST(Plain, UnlistedSizesAreRefused) {
     }
     EXPECT_EQ(b.Stats().lastEdgeNs, 0u);
     EXPECT_EQ(b.ReadText("/.board/supplies").find(" on "), std::string::npos);
+}
+
+// The plain program sets the supply levels in the first connection of a process only: ReadId
+// and Erase in one AUTO run.
+TEST(Plain, SupplyLevelsOncePerProcess) {
+    IcspBoard b(Plain(), kSize1.preset);
+    b.Remove("/.board/supplies");
+    EXPECT_DONE(b.Run(0, PlainParam(b, 1, "16")), b);
+    const std::vector<std::string> connection{"ch1 on code=39 3.3V", "ch2 on code=39 0.6V",
+                                              "ch1 off code=39 3.3V", "ch2 off code=39 0.6V"};
+    std::vector<std::string> want{"ch1 off code=39 3.3V", "ch2 off code=39 0.6V"};
+    for (int i = 0; i < 2; ++i) want.insert(want.end(), connection.begin(), connection.end());
+    EXPECT_EQ(Lines(b.ReadText("/.board/supplies")), want);
 }
 
 struct FailCase {

@@ -10,6 +10,7 @@
 
 #include "icsp8_chip.h"
 #include "pin_adaptor.h"
+#include "pin_host.h"
 
 namespace icsp8test {
 using namespace sim::icsp8;
@@ -35,23 +36,13 @@ struct Bench {
     sim::icsp::PinAdaptor pins;
 };
 
-class Host {
+class Host : public icsptest::PinHost {
   public:
-    explicit Host(Bench& b) : b_(b) {}
+    explicit Host(Bench& b)
+        : PinHost(b.pins, 1000, {.mclr = 0, .pgc = 0, .pgd = 0, .direction = 1}), b_(b) {}
 
-    uint64_t now = 0;
-    uint64_t edgeNs = 1000;  // between two line changes
-    sim::icsp::BoardLines lines{.mclr = 0, .pgc = 0, .pgd = 0, .direction = 1};
-    bool vdd = false;
-
-    void Apply() { b_.pins.Update(lines, vdd, now); }
-    void Wait(uint64_t ns) { now += ns; }
-    void Step() {
-        now += edgeNs;
-        Apply();
-    }
     void Vdd(bool on) {
-        vdd = on;
+        powered = on;
         Step();
     }
     void Vpp(bool on) {

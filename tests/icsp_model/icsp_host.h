@@ -10,6 +10,7 @@
 #include "icsp16_chip.h"
 #include "icsp16_cpu.h"
 #include "pin_adaptor.h"
+#include "pin_host.h"
 
 namespace icsptest {
 using namespace sim::icsp16;
@@ -37,21 +38,11 @@ struct Bench {
     sim::icsp::PinAdaptor pins;
 };
 
-class Host {
+class Host : public PinHost {
   public:
-    explicit Host(Bench& b) : b_(b) {}
+    explicit Host(Bench& b)
+        : PinHost(b.pins, 200, {.mclr = 1, .pgc = 0, .pgd = 0, .direction = 1}), b_(b) {}
 
-    uint64_t now = 0;
-    uint64_t edgeNs = 200;  // between two line changes
-    sim::icsp::BoardLines lines{.mclr = 1, .pgc = 0, .pgd = 0, .direction = 1};
-    bool powered = false;
-
-    void Apply() { b_.pins.Update(lines, powered, now); }
-    void Wait(uint64_t ns) { now += ns; }
-    void Step() {
-        now += edgeNs;
-        Apply();
-    }
     void PowerOn() {
         powered = true;
         Apply();

@@ -25,6 +25,8 @@ extern uint8_t HalfBitUs;  // half period of the clock in microseconds
 extern int SuppliesSet;    // 1 once a power-on of the process set the supply levels
 extern int LastWord;       // last program-memory word address
 
+// Clock, data and direction line outputs, clock and data low.
+void IcspLinesLow();
 // HalfBitUs from SpeedClass: 0 -> 1, 1 -> 5, 2 -> 10 microseconds; another class keeps it.
 void TakeHalfBit();
 // Clock high and low, each held HalfBitUs.

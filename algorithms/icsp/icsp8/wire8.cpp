@@ -1,4 +1,5 @@
 #include <array>
+#include <initializer_list>
 
 #include "framework/framework.h"
 #include "icsp8_wire.h"
@@ -29,6 +30,12 @@ void DataBits(uint16_t value) {
 }
 
 }  // namespace
+
+void IcspLinesLow() {
+    for (unsigned pin : {kPinDirection, kPinPgc, kPinPgd}) SetPinMode(pin, 1);
+    IcspPgc(false);
+    IcspPgd(0);
+}
 
 void TakeHalfBit() {
     if (SpeedClass >= 0 && static_cast<size_t>(SpeedClass) < kHalfBitUs.size()) {

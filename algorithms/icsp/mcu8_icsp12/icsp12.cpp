@@ -4,7 +4,6 @@
 // 2w (low byte, bits 11..8); the ConfigBlock holds the user IDs in [0..7] and the configuration
 // word in [8..9]. Every power-on sets the supply levels, every power-off takes them to 0.
 #include <cstdio>
-#include <initializer_list>
 
 #include "framework/framework.h"
 #include "icsp8_ops.h"
@@ -19,17 +18,11 @@ constexpr int kProgramMs = 1;
 constexpr int kEraseMs = 20;
 constexpr int kPowerOffMs = 200;
 
-void LinesLow() {
-    for (unsigned pin : {kPinDirection, kPinPgc, kPinPgd}) SetPinMode(pin, 1);
-    IcspPgc(false);
-    IcspPgd(0);
-}
-
 void TargetPowerOn() {
     SetLevel(0, VppLevel);
     SetLevel(1, VccLevel);
     SetLevel(2, Vcc2Level);
-    LinesLow();
+    IcspLinesLow();
     PowerSwitch(0, 1);
     PowerSwitch(1, 1);
     DelayMs(20);
@@ -46,7 +39,7 @@ void TargetPowerOff() {
     SetLevel(2, 0);
     PowerSwitch(0, 0);
     PowerSwitch(1, 0);
-    LinesLow();
+    IcspLinesLow();
     SetPin(kPinDirection);
     DelayMs(kPowerOffMs);
 }

@@ -33,10 +33,8 @@ void TargetPowerOn() {
         SetLevel(2, Vcc2Level);
         SuppliesSet = 1;
     }
-    for (unsigned pin : {kPinDirection, kPinPgc, kPinPgd}) SetPinMode(pin, 1);
+    IcspLinesLow();
     SetPin(kPinDirection);
-    IcspPgc(false);
-    IcspPgd(0);
     PowerSwitch(1, 1);
     DelayMs(5);
     PowerSwitch(0, 1);
