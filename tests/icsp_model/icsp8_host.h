@@ -66,12 +66,6 @@ class Host : public icsptest::PinHost {
         lines.direction = 1;
         Step();
     }
-    void Clock() {
-        lines.pgc = 1;
-        Step();
-        lines.pgc = 0;
-        Step();
-    }
     void Bit(int level) {
         Data(level);
         Clock();

@@ -61,12 +61,6 @@ class Host : public PinHost {
         lines.pgd = level;
         Step();
     }
-    void Clock() {
-        lines.pgc = 1;
-        Step();
-        lines.pgc = 0;
-        Step();
-    }
     void Bit(int level) {
         Pgd(level);
         Clock();

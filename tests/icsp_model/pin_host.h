@@ -25,6 +25,13 @@ class PinHost {
         now += edgeNs;
         Apply();
     }
+    // One clock pulse, high then low.
+    void Clock() {
+        lines.pgc = 1;
+        Step();
+        lines.pgc = 0;
+        Step();
+    }
 
   protected:
     sim::icsp::PinAdaptor& pins_;
