@@ -168,16 +168,20 @@ TEST(Plain, SecurityProtectsUntilErase) {
     EXPECT_EQ(r.readBack, ErasedImage(kSize1.instructions));
 }
 
-// Size 5 spans two table pages: Read returns the second page as it is and BlankCheck finds it
-// programmed; Verify passes the chip that holds the image.
-TEST(Plain, SecondTablePageReadAndBlankCheck) {
+// Size 5 spans two table pages: Read returns the second page as it is, BlankCheck finds it
+// programmed and Verify passes the chip that holds the image (a walk each).
+TEST(Plain, SecondTablePageRead) {
     IcspBoard b(Plain(), kSize5.preset);
     SetExecutiveTail(b);
     const ParamBlock p = PlainParam(b, 5);
     const Bytes chip = Programmed(PlainImage(kSize5.instructions, 11));
     b.SetMemory(chip);
     ExpectRead(b, p, chip, b.Run(kOpRead, p));
+}
 
+TEST(Plain, SecondTablePageBlankCheck) {
+    IcspBoard b(Plain(), kSize5.preset);
+    const ParamBlock p = PlainParam(b, 5);
     Bytes upper = ErasedImage(kSize5.instructions);
     upper[0x20000 + 5] = 0x77;
     b.SetMemory(upper);
