@@ -50,7 +50,7 @@ struct Family {
     const char* program;
     const char* opNames;
     const char* autoSeq;
-    std::vector<std::string> steps;  // the labels of the operations' ends
+    std::vector<std::string> steps;               // the labels of the operations' ends
     std::function<void(prjbuild::Project&)> job;  // the parameter block's slots and the buffer
     std::function<void(const Board&, const Bytes&)> expect;  // the chip after the run
 };
@@ -73,16 +73,29 @@ void ExpectIcsp16(const Board& board, const Bytes& buffer, const char* preset, s
 }
 
 const Family kFamilies[] = {
-    {"Cfgword", "configuration words", "icsp16", "b32-5632", ICSP_PROGRAM, kIcsp24Ops, "1624",
+    {"Cfgword",
+     "configuration words",
+     "icsp16",
+     "b32-5632",
+     ICSP_PROGRAM,
+     kIcsp24Ops,
+     "1624",
      {"1", "6", "2", "4", "0"},
      [](prjbuild::Project& p) {
          p.param.IdDevice = sim::icsp16::FindPreset("b32-5632")->deviceId;
          p.buffers.push_back(prjbuild::Pattern(4 * 5632, 17));
      },
      // Configuration word 1 left unprotected.
-     [](const Board& b, const Bytes& buffer) { ExpectIcsp16(b, buffer, "b32-5632", 5631, 0x3000); }},
-    {"Exec", "executive", "icsp16", "c-44032", EXEC_PROGRAM,
-     "ReadId,Program,Read,Verify,BlankCheck,Erase,Security,ProgExcutive,ReadExcutive", "8624",
+     [](const Board& b, const Bytes& buffer) {
+         ExpectIcsp16(b, buffer, "b32-5632", 5631, 0x3000);
+     }},
+    {"Exec",
+     "executive",
+     "icsp16",
+     "c-44032",
+     EXEC_PROGRAM,
+     "ReadId,Program,Read,Verify,BlankCheck,Erase,Security,ProgExcutive,ReadExcutive",
+     "8624",
      {"8", "6", "2", "4", "0"},
      [](prjbuild::Project& p) {
          p.param.ParamWords[2] = 5;
@@ -93,7 +106,14 @@ const Family kFamilies[] = {
          p.buffers.push_back(image);
      },
      [](const Board& b, const Bytes& buffer) { ExpectIcsp16(b, buffer, "c-44032", 0xABFD, 0x3); }},
-    {"Plain", "plain ICSP", "icsp16", "c-11264", PLAIN_PROGRAM, kIcsp24Ops, "624", {"6", "2", "4", "0"},
+    {"Plain",
+     "plain ICSP",
+     "icsp16",
+     "c-11264",
+     PLAIN_PROGRAM,
+     kIcsp24Ops,
+     "624",
+     {"6", "2", "4", "0"},
      [](prjbuild::Project& p) {
          p.param.IdDevice = sim::icsp16::FindPreset("c-11264")->deviceId;
          p.param.ParamWords[2] = 1;
@@ -104,7 +124,14 @@ const Family kFamilies[] = {
          p.buffers.push_back(image);
      },
      [](const Board& b, const Bytes& buffer) { ExpectIcsp16(b, buffer, "c-11264", 11261, 0x3); }},
-    {"Icsp14", "14-bit words", "icsp8", "m14-2k", ICSP14_PROGRAM, kIcsp8Ops, "513", {"5", "1", "3", "0"},
+    {"Icsp14",
+     "14-bit words",
+     "icsp8",
+     "m14-2k",
+     ICSP14_PROGRAM,
+     kIcsp8Ops,
+     "513",
+     {"5", "1", "3", "0"},
      [](prjbuild::Project& p) {
          p.param.ParamWords[0] = 7;
          std::fill(std::begin(p.param.ConfigBlock), std::end(p.param.ConfigBlock), 0xFF);
@@ -119,7 +146,14 @@ const Family kFamilies[] = {
              ASSERT_EQ(words[i], buffer[2 * i] | buffer[2 * i + 1] << 8) << "word " << i;
          }
      }},
-    {"Icsp12", "12-bit words", "icsp8", "b12-512", ICSP12_PROGRAM, kIcsp8Ops, "513", {"5", "1", "3", "0"},
+    {"Icsp12",
+     "12-bit words",
+     "icsp8",
+     "b12-512",
+     ICSP12_PROGRAM,
+     kIcsp8Ops,
+     "513",
+     {"5", "1", "3", "0"},
      [](prjbuild::Project& p) {
          p.param.ParamBytes[0] = 1;
          std::fill(std::begin(p.param.ConfigBlock), std::end(p.param.ConfigBlock), 0xFF);
@@ -171,8 +205,7 @@ TEST_P(IcspFromStoredProject, AutoProgramsTheBuffer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Icsp, IcspFromStoredProject,
-                         testing::ValuesIn([] {
+INSTANTIATE_TEST_SUITE_P(Icsp, IcspFromStoredProject, testing::ValuesIn([] {
                              std::vector<const Family*> v;
                              for (const Family& f : kFamilies) v.push_back(&f);
                              return v;
