@@ -4,6 +4,7 @@
 // core, system bus) knows it only through this interface.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,8 +32,27 @@ struct FlashFaults {
     uint32_t errorFlags = 0;      // status register error flags that read set throughout
 };
 
+// The core as a routine of the chip's ROM sees it: its registers (R0-R15 at 0-15) and the
+// system bus, at the moment of the call.
+struct RomCpu {
+    std::array<uint32_t, 32>& regs;
+    BusTarget& bus;
+    uint64_t nowNs;
+};
+// How a ROM routine ended: it returns to LR after ns, or it faulted and never returns.
+struct RomResult {
+    bool faulted = false;
+    uint64_t ns = 0;
+};
+
 class FlashController : public BusTarget {
   public:
+    // The chip's ROM entries the controller serves (none by default): whether the core
+    // reaching pc calls one, and the call.
+    virtual bool RomEntry(uint32_t pc) const { return false; }
+    // The 4 KiB page of the ROM that holds the entries (0: the chip has none).
+    virtual uint32_t RomPage() const { return 0; }
+    virtual RomResult RomCall(uint32_t pc, RomCpu& cpu) { return {true, 0}; }
     virtual bool Owns(uint32_t addr) const = 0;
     // System reset: registers to their reset values, option bytes reloaded.
     virtual void Reset() = 0;
