@@ -18,6 +18,7 @@ enum class FlashKind {
     kPecr,          // 0x40023C00 with PECR: half-pages, data EEPROM, option words (pecr_flash.h)
     kKeyedCommand,  // 0x4000F800: keyed commands, information page (keyed_flash.h)
     kDirectWrite,   // 0x40020000: a key, direct word writes, 32 sectors (direct_flash.h)
+    kIap,           // written by the ROM's IAP routine at 0x03000205 (iap_flash.h)
 };
 
 // What a preset tells its flash controller; each controller reads the fields it has.
@@ -203,6 +204,24 @@ constexpr ChipPreset kChipPresets[] = {
                .optionProgramNs = 0,
                .massEraseNs = 0,
                .sectorEraseNs = 20'000'000}},
+    // Flash from 0 in 16 sectors of 32 KiB, written only by the ROM's IAP routine; SRAM at
+    // 0x02000000. A copy of 256 bytes takes 1 ms, an erase of the sectors 100 ms.
+    {.name = "m4-iap-512k",
+     .dpidr = 0x2BA01477,
+     .apIdr = 0x24770011,
+     .cpuid = 0x410FC241,
+     .dbgmcuId = 0,
+     .tarWrap = 4096,
+     .sramBytes = 96u << 10,
+     .sramBase = 0x02000000,
+     .flash = {.kind = FlashKind::kIap,
+               .flashBytes = 512u << 10,
+               .base = 0,
+               .aliasAtZero = false,
+               .wordProgramNs = 1'000'000,
+               .optionProgramNs = 0,
+               .massEraseNs = 0,
+               .sectorEraseNs = 100'000'000}},
 };
 
 constexpr std::string_view kDefaultPreset = "m4-dual-2m";

@@ -116,7 +116,6 @@ ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t no
     e.nowNs = nowNs;
     e.instructions = 0;
     uint64_t romNs = 0;
-    regs[13] = regs[17];
     for (;;) {
         const uint32_t pc = regs[15] & ~1u;
         if (flash_.RomEntry(pc)) {

@@ -127,10 +127,12 @@ ResetRequest DebugCore::Write(uint32_t addr, uint32_t value) {
             if (!halted_) return ResetRequest::kNone;
             const int sel = value & 0x7F;
             if (sel < 32) {
-                if (value & (1u << 16))
+                if (value & (1u << 16)) {
                     regs_[sel] = dcrdr_;
-                else
+                    if (sel == 13 || sel == 17) regs_[13] = regs_[17] = dcrdr_;  // SP is MSP
+                } else {
                     dcrdr_ = regs_[sel];
+                }
             }
             regReady_ = true;
             return ResetRequest::kNone;

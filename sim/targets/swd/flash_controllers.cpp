@@ -4,6 +4,7 @@
 #include "direct_flash.h"
 #include "flash_controller.h"
 #include "halfword_flash.h"
+#include "iap_flash.h"
 #include "keyed_flash.h"
 #include "pecr_flash.h"
 #include "sector_flash.h"
@@ -35,6 +36,7 @@ constexpr ControllerKind kControllers[] = {
     Kind<PecrFlashController>(FlashKind::kPecr),
     Kind<KeyedFlashController>(FlashKind::kKeyedCommand),
     Kind<DirectFlashController>(FlashKind::kDirectWrite),
+    Kind<IapFlashController>(FlashKind::kIap),
 };
 
 const ControllerKind& Find(FlashKind kind) {
