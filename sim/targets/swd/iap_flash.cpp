@@ -70,9 +70,11 @@ uint32_t IapFlashController::Command(const uint32_t* p, uint32_t* results, RomCp
         return ((1u << (last - first + 1)) - 1) << first;
     };
     uint32_t status = kSuccess;
+    if (faults_.busy) return kBusy;
     switch (p[0]) {
         case 50:  // prepare sectors
-            if (sectors(p[1], p[2], status)) prepared_ |= preparedMask(p[1], p[2]);
+            if (sectors(p[1], p[2], status) && !faults_.lockHeld)
+                prepared_ |= preparedMask(p[1], p[2]);
             ns += 10'000;
             return status;
         case 51: {  // copy RAM to flash: p1 destination, p2 source, p3 count

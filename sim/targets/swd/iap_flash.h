@@ -7,7 +7,8 @@
 // 256-aligned destination in prepared sectors, 256 to 4096 bytes, clearing bits only), 52
 // erase sectors, 53 blank check (status 8 with the offset and content of the first written
 // word), 56 compare (status 10 with the offset of the first difference); status codes as the
-// chip's user manual gives them.
+// chip's user manual gives them. Faults: busy (every command answers 11, busy), lock (a
+// prepare enables nothing).
 #pragma once
 
 #include <array>
@@ -36,6 +37,7 @@ enum Status : uint32_t {
     kSectorNotBlank = 8,
     kSectorNotPrepared = 9,
     kCompareError = 10,
+    kBusy = 11,
 };
 }  // namespace iap
 

@@ -8,6 +8,7 @@
 #include "direct_flash.h"
 #include "flash_controller.h"
 #include "halfword_flash.h"
+#include "iap_flash.h"
 #include "job_param.h"
 #include "keyed_flash.h"
 #include "pecr_flash.h"
@@ -27,6 +28,7 @@ const CtlProgram kKeyed{"keyedcmd", KEYEDCMD_PATH, "m4-keyed-128k",
                         "ReadId,Program,Read,Verify,Erase,BlankCheck,Security"};
 const CtlProgram kDirect{"directwrite", DIRECTWRITE_PATH, "m4-direct-256k",
                          "ReadId,Program,Read,Verify,Erase,BlankCheck"};
+const CtlProgram kIap{"iap", IAP_PATH, "m4-iap-512k", "ReadId,Program,Read,Verify,Erase,BlankCheck"};
 
 constexpr const char* kStoreFile = "/.board/cortexm-swd.mem";
 
@@ -48,6 +50,8 @@ StoreShape Shape(const sim::swd::FlashSpec& f) {
             return ShapeOf<sim::swd::PecrFlashController>(f);
         case FlashKind::kKeyedCommand:
             return ShapeOf<sim::swd::KeyedFlashController>(f);
+        case FlashKind::kIap:
+            return ShapeOf<sim::swd::IapFlashController>(f);
         default:
             return ShapeOf<sim::swd::DirectFlashController>(f);
     }
@@ -66,6 +70,9 @@ const CtlProgram& KeyedCmd() {
 }
 const CtlProgram& DirectWrite() {
     return kDirect;
+}
+const CtlProgram& Iap() {
+    return kIap;
 }
 
 ParamBlock CtlParam(const CtlProgram& program, int64_t length0, int64_t length1,

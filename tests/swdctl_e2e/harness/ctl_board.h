@@ -26,6 +26,7 @@ const CtlProgram& HalfWord();
 const CtlProgram& Eeprom();
 const CtlProgram& KeyedCmd();
 const CtlProgram& DirectWrite();
+const CtlProgram& Iap();  // the ROM-IAP program
 
 // The store regions of the controllers (the controller's own Region enum).
 enum : size_t {
