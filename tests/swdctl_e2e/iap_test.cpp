@@ -3,7 +3,11 @@
 // clean turnarounds.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ctl_board.h"
+#include "pcpeer.h"
+#include "project_file.h"
 
 namespace {
 
@@ -18,6 +22,22 @@ Bytes BootImage(size_t n, uint32_t sp = 0x02001000) {
     Bytes image = PatternData(0, 0, int(n));
     for (int i = 0; i < 4; ++i) image[i] = uint8_t(sp >> (8 * i));
     return image;
+}
+
+// AUTO: Erase, BlankCheck, Program, Verify and Read in one process.
+TEST(IapProgram, Auto) {
+    for (const char* tags : {"_m1_", "_m10_"}) {
+        SCOPED_TRACE(tags);
+        CtlBoard board(Iap());
+        const Bytes image = BootImage(0x800);
+        const ParamBlock p = CtlParam(Iap(), 0x800, 0, "56243");
+        board.Box().WriteParam(p);
+        board.Box().Write("/tmp/mmc/swd.prj", BuildProjectFile(p, {image}));
+        board.SetRegion(kMainFlash, 0, Bytes(0x1000, 0x00));
+        const ProbeResult r = board.Run(0, tags, ImageData(image));
+        EXPECT_EQ(r.status, 5) << board.FailInfo() << r.out;
+        EXPECT_EQ(Head(board.Region(kMainFlash), 0x800), image);
+    }
 }
 
 TEST(IapProgram, EveryOperation) {
@@ -37,6 +57,106 @@ TEST(IapProgram, EveryOperation) {
     EXPECT_EQ(board.Run(kErase).status, 5) << board.FailInfo();
     EXPECT_EQ(board.Region(kMainFlash), Bytes(512 << 10, 0xFF));
     EXPECT_EQ(board.Contentions(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+struct IapFail {
+    const char* what;
+    const char* preset;  // another chip, or nullptr
+    const char* board;
+    int op;
+    std::function<void(const CtlBoard&)> setup;
+    const char* failInfo;
+};
+
+TEST(IapProgram, FailureLines) {
+    const Bytes image = BootImage(0x400);
+    const IapFail cases[] = {
+        // A Cortex-M0 part's SW-DP answers with its own IDCODE.
+        {"another IDCODE", "m0-halfword-64k", "", kBlankCheck, nullptr, "6:BB11477-00AC-00AC\n"},
+        {"another IDCODE, ReadId", "m0-halfword-64k", "", kReadId, nullptr, "1:BB11477-00AC-00AC\n"},
+        {"read parity", nullptr, "target.fault = bad-parity\n", kRead, nullptr, "3:000001-00CD-00CD\n"},
+        {"IAP busy: prepare", nullptr, "target.flash-fault = busy\n", kProgram, nullptr,
+         "2:00000B-0000-0000\n"},
+        {"IAP busy: blank check", nullptr, "target.flash-fault = busy\n", kBlankCheck, nullptr,
+         "6:00000B-0000-0000\n"},
+        {"sectors not prepared: copy", nullptr, "target.flash-fault = lock\n", kProgram, nullptr,
+         "2:000009-00A8-00A8\n"},
+        {"sectors not prepared: erase", nullptr, "target.flash-fault = lock\n", kErase, nullptr,
+         "5:000009-0000-0000\n"},
+        // The block at 0x100, the word at its offset 8.
+        {"compare", nullptr, "", kVerify,
+         [&image](const CtlBoard& b) {
+             b.SetRegion(kMainFlash, 0, image);
+             b.SetRegion(kMainFlash, 0x108, {0, 0, 0, 0});
+         },
+         "4:000108-00A9-00A9\n"},
+        {"blank check", nullptr, "", kBlankCheck,
+         [](const CtlBoard& b) { b.SetRegion(kMainFlash, 0x7004, {0x34, 0x12, 0, 0}); },
+         "6:000000-7004-1234\n"},
+    };
+    for (const IapFail& c : cases) {
+        const CtlProgram program{Iap().name, Iap().path, c.preset ? c.preset : Iap().preset,
+                                 Iap().opNames};
+        CtlBoard board(program, c.board);
+        ParamBlock p = CtlParam(Iap(), 0x400);
+        p.IdMaker = p.IdDevice = 0;
+        board.Box().WriteParam(p);
+        if (c.setup) c.setup(board);
+        const ProbeResult r = board.Run(c.op, "_m1_", ImageData(image));
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(board.FailInfo(), c.failInfo) << c.what;
+        EXPECT_EQ(board.Contentions(), 0u) << c.what;
+    }
+}
+
+// The calls after the first block's core reset run on the image's own stack: a first word that
+// is no SRAM address makes the next call fault, and it never returns to the trap.
+TEST(IapProgram, NoRamStackFailsAfterTheFirstBlock) {
+    CtlBoard board(Iap());
+    board.Box().WriteParam(CtlParam(Iap(), 0x400));
+    const Bytes image = BootImage(0x400, 0x30000000);
+    EXPECT_EQ(board.Run(kProgram, "_m1_", ImageData(image)).status, 1);
+    EXPECT_EQ(board.FailInfo(), "2:0000BD-00BD-00BD\n");
+    const Bytes flash = board.Region(kMainFlash);
+    EXPECT_EQ(Head(flash, 0x100), Head(image, 0x100)) << "the first block is written";
+    EXPECT_EQ(Bytes(flash.begin() + 0x100, flash.begin() + 0x200), Bytes(0x100, 0xFF));
+}
+
+// A length that is no multiple of 256 gives one more block, padded with 0xFF (erased flash),
+// not with whatever the DataBuffer held past the range; Verify compares the same.
+TEST(IapProgram, APartialBlockIsPaddedWithErasedBytes) {
+    CtlBoard board(Iap());
+    board.Box().WriteParam(CtlParam(Iap(), 0x180));
+    const Bytes image = BootImage(0x200);  // the PC would send more than the range
+    ASSERT_EQ(board.Run(kProgram, "_m1_", ImageData(image)).status, 5) << board.FailInfo();
+    const Bytes flash = board.Region(kMainFlash);
+    EXPECT_EQ(Head(flash, 0x180), Head(image, 0x180));
+    EXPECT_EQ(Bytes(flash.begin() + 0x180, flash.begin() + 0x200), Bytes(0x80, 0xFF));
+    EXPECT_EQ(board.Run(kVerify, "_m1_", ImageData(image)).status, 5) << board.FailInfo();
+}
+
+// Erase takes sectors 0 to 15 whatever the range, without the mask; Program, Verify and
+// BlankCheck run masked; ReadId leaves the target powered.
+TEST(IapProgram, EraseMaskAndReadId) {
+    CtlBoard board(Iap());
+    board.Box().WriteParam(CtlParam(Iap(), 0x100));
+    board.SetRegion(kMainFlash, 0, Bytes(512 << 10, 0x5A));
+    uint64_t before = board.UnmaskedEdges();
+    ASSERT_EQ(board.Run(kErase).status, 5) << board.FailInfo();
+    EXPECT_EQ(board.Region(kMainFlash), Bytes(512 << 10, 0xFF));
+    EXPECT_GT(board.UnmaskedEdges(), before);
+    const Bytes image = BootImage(0x100);
+    for (int op : {kProgram, kVerify, kBlankCheck}) {
+        before = board.UnmaskedEdges();
+        board.Run(op, "_m1_", ImageData(image));
+        EXPECT_EQ(board.UnmaskedEdges(), before) << "op " << op;
+    }
+    ASSERT_EQ(board.Run(kReadId).status, 5) << board.FailInfo();
+    EXPECT_TRUE(pcpeer::Peer(board.Box().Root()).Supply(1).on) << "left powered";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // with "target.preset" (a row of chip_presets.h), "target.state" (base name of its memory file
 // under "$ROOT/.board/", default "cortexm-swd") and "target.fault" (comma-separated: "wait"
 // every AP access answers WAIT, "no-powerup" the power-up is never acknowledged, "no-halt"
-// the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session),
+// the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session,
+// "bad-parity" every read's parity bit is the wrong one),
 // "target.flash-fault" (comma-separated: "busy" the busy flag reads set, "option-busy" an
 // option programming never ends, "lock" and "option-lock" a register that stays locked after
 // its keys, or the name of one of the controller's error flags, which then reads set) and
@@ -50,12 +51,14 @@ FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
 }
 
 TargetFaults FaultsFromBoard(const ChipPreset& chip) {
-    const auto list = sim::TargetFaults({"wait", "no-powerup", "no-halt", "stale-readok"});
+    const auto list =
+        sim::TargetFaults({"wait", "no-powerup", "no-halt", "stale-readok", "bad-parity"});
     auto has = [&](const char* f) { return list.contains(f); };
     TargetFaults faults;
     faults.dp.apAlwaysWait = has("wait");
     faults.dp.powerUpRefused = has("no-powerup");
     faults.dp.staleReadOk = has("stale-readok");
+    faults.dp.badReadParity = has("bad-parity");
     faults.haltRefused = has("no-halt");
     faults.flash = FlashFaultsFromBoard(chip);
     faults.flashFaultsFrom = static_cast<int>(sim::BoardParamInt("target.flash-fault.from", 1));

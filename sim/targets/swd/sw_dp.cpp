@@ -111,7 +111,7 @@ Pin SwDp::Rise(int line, uint64_t nowNs) {
         case Phase::kReadData:
             if (++bits_ < 32) return Out((data_ >> bits_) & 1);
             phase_ = Phase::kReadParity;
-            return Out(Parity(data_));
+            return Out(Parity(data_) ^ (faults_.badReadParity ? 1 : 0));
         case Phase::kReadParity:
             phase_ = Phase::kTurnToHost;
             return Release();
