@@ -38,6 +38,20 @@ TEST(RunModel, CodeRunsToItsBreakpointInSimulatedTime) {
     EXPECT_EQ(b.Read(kDcrdr), kCode + 6) << "stopped at the BKPT";
 }
 
+// Code the debugger writes over code that ran before is the code that runs next.
+TEST(RunModel, NewCodeAtTheSameAddressRuns) {
+    Bench b;
+    b.Write(kData, 0);
+    b.Write(kCode, 0x31016801);      // ldr r1, [r0]; adds r1, #1
+    b.Write(kCode + 4, 0xBE006001);  // str r1, [r0]; bkpt #0
+    RunFrom(b, kCode, kData);
+    b.now += 1000;
+    b.Write(kCode, 0x31056801);  // ldr r1, [r0]; adds r1, #5
+    RunFrom(b, kCode, kData);
+    b.now += 1000;
+    EXPECT_EQ(b.Read(kData), 6u);
+}
+
 TEST(RunModel, ALoopRunsUntilTheDebuggerHaltsIt) {
     Bench b;
     b.Write(kCode, 0xE7FEE7FE);  // b .

@@ -77,8 +77,10 @@ TEST(IapProgram, FailureLines) {
     const IapFail cases[] = {
         // A Cortex-M0 part's SW-DP answers with its own IDCODE.
         {"another IDCODE", "m0-halfword-64k", "", kBlankCheck, nullptr, "6:BB11477-00AC-00AC\n"},
-        {"another IDCODE, ReadId", "m0-halfword-64k", "", kReadId, nullptr, "1:BB11477-00AC-00AC\n"},
-        {"read parity", nullptr, "target.fault = bad-parity\n", kRead, nullptr, "3:000001-00CD-00CD\n"},
+        {"another IDCODE, ReadId", "m0-halfword-64k", "", kReadId, nullptr,
+         "1:BB11477-00AC-00AC\n"},
+        {"read parity", nullptr, "target.fault = bad-parity\n", kRead, nullptr,
+         "3:000001-00CD-00CD\n"},
         {"IAP busy: prepare", nullptr, "target.flash-fault = busy\n", kProgram, nullptr,
          "2:00000B-0000-0000\n"},
         {"IAP busy: blank check", nullptr, "target.flash-fault = busy\n", kBlankCheck, nullptr,
@@ -95,7 +97,9 @@ TEST(IapProgram, FailureLines) {
          },
          "4:000108-00A9-00A9\n"},
         {"blank check", nullptr, "", kBlankCheck,
-         [](const CtlBoard& b) { b.SetRegion(kMainFlash, 0x7004, {0x34, 0x12, 0, 0}); },
+         [](const CtlBoard& b) {
+             b.SetRegion(kMainFlash, 0x7004, {0x34, 0x12, 0, 0});
+         },
          "6:000000-7004-1234\n"},
     };
     for (const IapFail& c : cases) {

@@ -62,8 +62,7 @@ void EachBlock(int length, bool program) {
             if (status) Fail(static_cast<int32_t>(status), 0xA8, 0xA8);
         } else {
             status = IapCompare(a, kDataBuffer, kBlockBytes);
-            if (status)
-                Fail(static_cast<int32_t>(a + SwdMemRead32(kResults + 4)), 0xA9, 0xA9);
+            if (status) Fail(static_cast<int32_t>(a + SwdMemRead32(kResults + 4)), 0xA9, 0xA9);
         }
         CoreReset();
         Progress(b, blocks);
@@ -133,7 +132,6 @@ void BlankCheck() {
 }  // namespace
 
 OpEntry OpTable[] = {
-    {"AUTO", nullptr},  {"ReadId", ReadIdHandler}, {"Program", Program},
-    {"Read", Read},     {"Verify", Verify},        {"Erase", Erase},
-    {"BlankCheck", BlankCheck}, {"$", nullptr},
+    {"AUTO", nullptr},  {"ReadId", ReadIdHandler}, {"Program", Program},       {"Read", Read},
+    {"Verify", Verify}, {"Erase", Erase},          {"BlankCheck", BlankCheck}, {"$", nullptr},
 };

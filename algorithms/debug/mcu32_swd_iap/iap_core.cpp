@@ -52,7 +52,7 @@ void SwdConnect() {
     if (code != kIdcode) Fail(static_cast<int32_t>(code), 0xAC, 0xAC);
     SwdWrite(kReqAbortWrite, 0x1E);
     SwdWrite(kReqSelectWrite, 0);
-    SwdWrite(kReqCtrlStatWrite, 0x50000001);  // power-up requests
+    SwdWrite(kReqCtrlStatWrite, 0x50000001);      // power-up requests
     SwdWriteTriple(kReqCswWrite, 0, 0x23000012);  // 32-bit, address incremented
 }
 

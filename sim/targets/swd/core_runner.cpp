@@ -11,10 +11,10 @@ namespace {
 constexpr uint32_t kPageBytes = 0x1000;
 constexpr uint64_t kInstructionBudget = 200'000;
 constexpr uint32_t kBkptException = 7;  // the emulator's number for a BKPT
-constexpr int kCoreRegs[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                               UC_ARM_REG_R4,  UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                               UC_ARM_REG_R8,  UC_ARM_REG_R9,  UC_ARM_REG_R10, UC_ARM_REG_R11,
-                               UC_ARM_REG_R12, UC_ARM_REG_SP,  UC_ARM_REG_LR,  UC_ARM_REG_PC};
+constexpr int kCoreRegs[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                               UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                               UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                               UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,  UC_ARM_REG_PC};
 }  // namespace
 
 // The emulator with its memory map and what its hooks saw during one run.
@@ -36,7 +36,8 @@ struct ThumbRunner::Engine {
 
     static uint64_t Load(uc_engine* uc, uint64_t offset, unsigned size, void* user) {
         auto* w = static_cast<Window*>(user);
-        const BusReply r = w->engine->bus->Read(w->base + uint32_t(offset), int(size), w->engine->Now());
+        const BusReply r =
+            w->engine->bus->Read(w->base + uint32_t(offset), int(size), w->engine->Now());
         if (!r.ok) {
             w->engine->busError = true;
             uc_emu_stop(uc);
@@ -103,8 +104,8 @@ ThumbRunner::ThumbRunner(std::vector<uint8_t>& sram, uint32_t sramBase, BusTarge
     uc_hook hook;
     uc_hook_add(e.uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(Engine::Code), &e, 1, 0);
     uc_hook_add(e.uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(Engine::Exception), &e, 1, 0);
-    uc_hook_add(e.uc, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(Engine::Unmapped), &e,
-                1, 0);
+    uc_hook_add(e.uc, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(Engine::Unmapped), &e, 1,
+                0);
 }
 
 ThumbRunner::~ThumbRunner() {
@@ -115,6 +116,9 @@ ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t no
     Engine& e = *uc_;
     e.nowNs = nowNs;
     e.instructions = 0;
+    // The debugger may have written new code since the last run: none of the old translation
+    // of SRAM may run.
+    uc_ctl_remove_cache(e.uc, uint64_t(sramBase_), uint64_t(sramBase_) + sram_.size());
     uint64_t romNs = 0;
     for (;;) {
         const uint32_t pc = regs[15] & ~1u;

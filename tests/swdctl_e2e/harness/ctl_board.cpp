@@ -28,7 +28,8 @@ const CtlProgram kKeyed{"keyedcmd", KEYEDCMD_PATH, "m4-keyed-128k",
                         "ReadId,Program,Read,Verify,Erase,BlankCheck,Security"};
 const CtlProgram kDirect{"directwrite", DIRECTWRITE_PATH, "m4-direct-256k",
                          "ReadId,Program,Read,Verify,Erase,BlankCheck"};
-const CtlProgram kIap{"iap", IAP_PATH, "m4-iap-512k", "ReadId,Program,Read,Verify,Erase,BlankCheck"};
+const CtlProgram kIap{"iap", IAP_PATH, "m4-iap-512k",
+                      "ReadId,Program,Read,Verify,Erase,BlankCheck"};
 
 constexpr const char* kStoreFile = "/.board/cortexm-swd.mem";
 
