@@ -8,6 +8,8 @@
 #include "ctl_board.h"
 #include "pcpeer.h"
 #include "project_file.h"
+#include "sigrok.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -161,6 +163,38 @@ TEST(IapProgram, EraseMaskAndReadId) {
     }
     ASSERT_EQ(board.Run(kReadId).status, 5) << board.FailInfo();
     EXPECT_TRUE(pcpeer::Peer(board.Box().Root()).Supply(1).on) << "left powered";
+}
+
+}  // namespace
+
+namespace {
+
+// sigrok's SWD decoder on ReadId (the connect and the core set-up): request parity (a bad one
+// would leave the decoder without a request), acknowledges OK and the data of the connect's
+// transfers as the program means them.
+TEST(IapProgram, ConnectAsTheDecoderReadsIt) {
+    CtlBoard board(Iap(), "", {"SWCLK", "SWDIO"});
+    board.Box().WriteParam(CtlParam(Iap(), 0x100));
+    const ProbeResult r = board.Run(kReadId);
+    ASSERT_EQ(r.status, 5) << board.FailInfo();
+    const std::string decoded = SigrokDecode("vcd:downsample=50", board.Box().TraceOf(r.pid),
+                                             "-P swd:swclk=SWCLK:swdio=SWDIO -A swd", 120);
+    std::vector<std::string> seen;
+    for (const std::string& line : Lines(decoded))
+        if (line.rfind("swd-1: ", 0) == 0) seen.push_back(line.substr(7));
+    const std::vector<std::string> connect{
+        "LINERESET",   "JTAG->SWD", "LINERESET",  "IDCODE",   "OK", "0x2ba01477",
+        "W ABORT",     "OK",        "0x0000001e", "W SELECT", "OK", "0x00000000",
+        "W CTRL/STAT", "OK",        "0x50000001", "W ABORT",  "OK", "0x0000001e",
+        "W SELECT",    "OK",        "0x00000000", "W AP0",    "OK", "0x23000012"};
+    ASSERT_GE(seen.size(), connect.size()) << decoded.substr(0, 2000);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + long(connect.size())), connect);
+    for (const std::string& s : seen) {
+        EXPECT_NE(s, "WAIT");
+        EXPECT_NE(s, "FAULT");
+        EXPECT_EQ(s.find("ERROR"), std::string::npos) << s;
+    }
+    EXPECT_GT(seen.size(), 200u) << "the core set-up's transfers";
 }
 
 }  // namespace
