@@ -15,7 +15,9 @@ CortexMChip::CortexMChip(const ChipPreset& chip, std::unique_ptr<FlashController
     : chip_(chip),
       flash_(std::move(flash)),
       core_(chip.cpuid, haltRefused),
-      sram_(chip.sramBytes, 0) {}
+      sram_(chip.sramBytes, 0) {
+    flash_->Attach(*this, [this] { return core_.Halted(); });
+}
 
 void CortexMChip::PowerOn(bool resetHeld) {
     std::fill(sram_.begin(), sram_.end(), 0);
@@ -50,9 +52,10 @@ void CortexMChip::CoreReset() {
 
 void CortexMChip::Resume(uint64_t nowNs) {
     if (!runner_) runner_ = std::make_unique<ThumbRunner>(sram_, chip_.sramBase, *this, *flash_);
-    const ThumbRunner::Result r = runner_->Run(core_.Registers(), nowNs);
-    if (r.end == ThumbRunner::End::kBreakpoint) core_.StopAtBreakpoint(nowNs + r.ns);
-    if (r.end == ThumbRunner::End::kFault) core_.StopAtFault(nowNs + r.ns);
+    const uint64_t romNs = flash_->OnResume(nowNs);  // ROM work that waited for the core
+    const ThumbRunner::Result r = runner_->Run(core_.Registers(), nowNs + romNs);
+    if (r.end == ThumbRunner::End::kBreakpoint) core_.StopAtBreakpoint(nowNs + romNs + r.ns);
+    if (r.end == ThumbRunner::End::kFault) core_.StopAtFault(nowNs + romNs + r.ns);
 }
 
 BusReply CortexMChip::Read(uint32_t addr, int size, uint64_t nowNs) {

@@ -8,6 +8,7 @@
 #include "keyed_flash.h"
 #include "pecr_flash.h"
 #include "sector_flash.h"
+#include "srom_flash.h"
 
 namespace sim::swd {
 
@@ -37,6 +38,7 @@ constexpr ControllerKind kControllers[] = {
     Kind<KeyedFlashController>(FlashKind::kKeyedCommand),
     Kind<DirectFlashController>(FlashKind::kDirectWrite),
     Kind<IapFlashController>(FlashKind::kIap),
+    Kind<SromFlashController>(FlashKind::kSrom),
 };
 
 const ControllerKind& Find(FlashKind kind) {

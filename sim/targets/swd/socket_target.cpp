@@ -41,6 +41,10 @@ FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
             faults.lockHeld = true;
         } else if (name == "option-lock") {
             faults.optionLockHeld = true;
+        } else if (name == "pins-taken") {
+            faults.pinsTaken = true;
+        } else if (name == "no-test-mode") {
+            faults.testModeRefused = true;
         } else if (auto flag = FlashErrorFlag(chip.flash, name)) {
             faults.errorFlags |= *flag;
         } else {

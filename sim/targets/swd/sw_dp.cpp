@@ -14,7 +14,7 @@ int Parity(uint32_t v) {
 }  // namespace
 
 void SwDp::PowerOn() {
-    swd_ = false;  // an SWJ-DP comes up in JTAG
+    swd_ = chip_.swdOnly;  // an SWJ-DP comes up in JTAG
     phase_ = Phase::kLockout;
     drive_ = {};
     ones_ = 0;
