@@ -26,13 +26,13 @@ struct FlashFlagName {
 
 // Faults a test asks of the flash controller, in terms every controller has.
 struct FlashFaults {
-    bool busy = false;            // the status register's busy flag reads set throughout
-    bool optionBusy = false;      // an option-byte programming, once started, never ends
-    bool lockHeld = false;        // the control register stays locked after its keys
-    bool optionLockHeld = false;  // so does the option register
-    uint32_t errorFlags = 0;      // status register error flags that read set throughout
-    bool pinsTaken = false;       // user code takes the SWD pins at once after a reset
-    bool testModeRefused = false; // the test-mode register never takes its bit
+    bool busy = false;             // the status register's busy flag reads set throughout
+    bool optionBusy = false;       // an option-byte programming, once started, never ends
+    bool lockHeld = false;         // the control register stays locked after its keys
+    bool optionLockHeld = false;   // so does the option register
+    uint32_t errorFlags = 0;       // status register error flags that read set throughout
+    bool pinsTaken = false;        // user code takes the SWD pins at once after a reset
+    bool testModeRefused = false;  // the test-mode register never takes its bit
 };
 
 // The core as a routine of the chip's ROM sees it: its registers (R0-R15 at 0-15) and the

@@ -6,7 +6,9 @@
 // "bad-parity" every read's parity bit is the wrong one),
 // "target.flash-fault" (comma-separated: "busy" the busy flag reads set, "option-busy" an
 // option programming never ends, "lock" and "option-lock" a register that stays locked after
-// its keys, or the name of one of the controller's error flags, which then reads set) and
+// its keys, "pins-taken" user code takes the SWD pins at once after a reset, "no-test-mode"
+// the test-mode register never takes its bit, or the name of one of the controller's error
+// flags, which then reads set) and
 // "target.flash-fault.from" (the chip's power-up in the program run from which the flash faults
 // show, default 1).
 #include <stdexcept>
@@ -29,10 +31,11 @@ ChipPreset PresetFromBoard() {
 // preset's controller does not have is refused like an unknown name.
 FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
     FlashFaults faults;
-    for (const std::string& name : sim::TargetFaults(
-             {"busy", "option-busy", "lock", "option-lock", "operr", "wrperr", "pgaerr", "pgperr",
-              "pgserr", "pgerr", "wrprterr", "sizerr", "optverr", "write-busy", "refused"},
-             "target.flash-fault")) {
+    for (const std::string& name :
+         sim::TargetFaults({"busy", "option-busy", "lock", "option-lock", "operr", "wrperr",
+                            "pgaerr", "pgperr", "pgserr", "pgerr", "wrprterr", "sizerr", "optverr",
+                            "write-busy", "refused", "pins-taken", "no-test-mode"},
+                           "target.flash-fault")) {
         if (name == "busy") {
             faults.busy = true;
         } else if (name == "option-busy") {

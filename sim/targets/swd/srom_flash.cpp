@@ -188,7 +188,8 @@ uint32_t SromFlashController::Call(uint32_t call, uint64_t nowNs, uint64_t& ns) 
             if (!ok || count > kRowBytes) return kErrorParam;
             for (uint32_t i = 0; i < count; i += 4) {
                 const uint32_t w = SramWord(block + 8 + i, nowNs, ok);
-                for (uint32_t k = 0; k < 4 && i + k < count; ++k) latch_[i + k] = uint8_t(w >> (8 * k));
+                for (uint32_t k = 0; k < 4 && i + k < count; ++k)
+                    latch_[i + k] = uint8_t(w >> (8 * k));
             }
             ns = kLatchNs;
             return ok ? kSuccess : kErrorParam;

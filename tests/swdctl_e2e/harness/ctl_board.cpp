@@ -13,6 +13,7 @@
 #include "keyed_flash.h"
 #include "pecr_flash.h"
 #include "region_store.h"
+#include "srom_flash.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ const CtlProgram kDirect{"directwrite", DIRECTWRITE_PATH, "m4-direct-256k",
                          "ReadId,Program,Read,Verify,Erase,BlankCheck"};
 const CtlProgram kIap{"iap", IAP_PATH, "m4-iap-512k",
                       "ReadId,Program,Read,Verify,Erase,BlankCheck"};
+const CtlProgram kSrom{"srom", SROM_PATH, "m0-srom-32k",
+                       "Read_Id,Program,Read,Verify,BlankCheck,Erase,Protect,Read_Protect"};
 
 constexpr const char* kStoreFile = "/.board/cortexm-swd.mem";
 
@@ -53,6 +56,8 @@ StoreShape Shape(const sim::swd::FlashSpec& f) {
             return ShapeOf<sim::swd::KeyedFlashController>(f);
         case FlashKind::kIap:
             return ShapeOf<sim::swd::IapFlashController>(f);
+        case FlashKind::kSrom:
+            return ShapeOf<sim::swd::SromFlashController>(f);
         default:
             return ShapeOf<sim::swd::DirectFlashController>(f);
     }
@@ -74,6 +79,9 @@ const CtlProgram& DirectWrite() {
 }
 const CtlProgram& Iap() {
     return kIap;
+}
+const CtlProgram& Srom() {
+    return kSrom;
 }
 
 ParamBlock CtlParam(const CtlProgram& program, int64_t length0, int64_t length1,
