@@ -37,6 +37,8 @@ const RoadCase kCases[] = {
     {"directwrite", DIRECTWRITE_PATH, "m4-direct-256k",
      "ReadId,Program,Read,Verify,Erase,BlankCheck", "15624"},
     {"iap", IAP_PATH, "m4-iap-512k", "ReadId,Program,Read,Verify,Erase,BlankCheck", "5624"},
+    {"srom", SROM_PATH, "m0-srom-32k",
+     "Read_Id,Program,Read,Verify,BlankCheck,Erase,Protect,Read_Protect", "6524"},
 };
 
 prjbuild::Project ProjectFor(const RoadCase& c, uint32_t dpidr) {
