@@ -145,8 +145,59 @@ bool IapBench() {
     return ok;
 }
 
+// The SROM program: undelayed bit cells of three bus accesses; the fixed waits of its sequence
+// (200 µs after each of a memory write's two transfers, 1 ms after each row, the power-on's
+// 102 ms); the chip's time for each latch load and row programming. The SROM waits' polls
+// overlap the chip's time and are not counted.
+bool SromBench() {
+    CtlBoard board(Srom());
+    const sim::swd::FlashSpec& f = board.Chip().flash;
+    const uint64_t bytes = f.flashBytes, rows = bytes / 128;
+    Bytes image(bytes, 0x5A);
+    ParamBlock p = CtlParam(Srom(), int64_t(bytes));
+    board.Box().WriteParam(p);
+    constexpr uint64_t kBitNs = 3 * sim::kAccessNs;
+    constexpr uint64_t kWait200 = 240 * sim::kUnitNs;  // DelayUs(200)
+    constexpr uint64_t kMemWrite = 2 * kTransferBits * kBitNs + 2 * kWait200;
+    constexpr uint64_t kMemRead = 3 * kTransferBits * kBitNs;
+    // SYSARG and SYSREQ, one poll, SYSARG read.
+    constexpr uint64_t kCall = 2 * kMemWrite + 2 * kMemRead;
+    constexpr uint64_t kLatchNs = 50'000;
+    const uint64_t rowNs = (2 + 32) * kMemWrite + kCall + kLatchNs + kMemWrite + kCall +
+                           f.wordProgramNs + 1200 * sim::kUnitNs;
+    constexpr uint64_t kPowerOnNs = 102 * kMs + 2 * 12 * sim::kUnitNs;
+    constexpr uint64_t kAcquireNs = (62 + kTransferBits) * kBitNs + 3 * kTransferBits * kBitNs +
+                                    kMemWrite + kMemRead + kMemRead;
+    const uint64_t programNs = kPowerOnNs + kAcquireNs + rows * rowNs;
+    const uint64_t verifyNs = kPowerOnNs + kAcquireNs + bytes / 4 * kMemRead;
+    std::printf("srom on %s, %llu KiB\n", Srom().preset,
+                static_cast<unsigned long long>(bytes >> 10));
+    std::fflush(stdout);
+    double programWall = 0, verifyWall = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    const ProbeResult r = board.Run(2, "_m1_", ImageData(image));
+    programWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double programBoard = Stat(board, 2) / 1e9;
+    std::printf("  Program  wall %6.2f s | board %7.3f s | floor %7.3f s | ratio %.2f %s\n",
+                programWall, programBoard, programNs / 1e9, programBoard / (programNs / 1e9),
+                r.status == 5 ? "" : board.FailInfo().c_str());
+    std::fflush(stdout);
+    t0 = std::chrono::steady_clock::now();
+    const ProbeResult v = board.Run(4, "_m1_", ImageData(image));
+    verifyWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double verifyBoard = Stat(board, 2) / 1e9;
+    std::printf("  Verify   wall %6.2f s | board %7.3f s | floor %7.3f s | ratio %.2f %s\n",
+                verifyWall, verifyBoard, verifyNs / 1e9, verifyBoard / (verifyNs / 1e9),
+                v.status == 5 ? "" : board.FailInfo().c_str());
+    std::fflush(stdout);
+    if (programWall >= 10.0) std::printf("  Program took 10 s of wall time or more\n");
+    return r.status == 5 && v.status == 5 && programBoard <= 1.5 * programNs / 1e9 &&
+           verifyBoard <= 1.5 * verifyNs / 1e9 && programWall < 10.0;
+}
+
 int main() {
     bool ok = IapBench();
+    ok = SromBench() && ok;
     for (const Bench& b : kBenches) {
         const CtlProgram program{b.program.name, b.program.path, b.preset, b.program.opNames};
         CtlBoard board(program);
