@@ -45,7 +45,7 @@ void SromFlashController::Reset() {
     loadedMode_ = Mode();
     latch_.fill(0);
     sysarg_ = result_ = protectionState_ = testMode_ = pendingCall_ = 0;
-    pending_ = hasResult_ = false;
+    pending_ = hasResult_ = identified_ = false;
     busyUntil_ = romReadyAt_ = 0;
 }
 
@@ -76,7 +76,7 @@ BusReply SromFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
                 nowNs};
     switch (addr & ~3u) {
         case kSysreq:
-            v = protectionState_ << 12;
+            v = identified_ ? protectionState_ << 12 | (flash_.romId & 0xFF) : 0;
             if (pending_ || Busy(nowNs)) v |= kSysreqCall | kSysreqRomBusy;
             if (nowNs < romReadyAt_) v |= kSysreqRomBusy;
             break;
@@ -86,12 +86,19 @@ BusReply SromFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
         case kTestMode:
             v = testMode_;
             break;
-        case kGeometry:  // rows - 1 in bits 15..0, the row size in 128-byte units in 19..16
-            v = (flash_.flashBytes / kRowBytes - 1) | (kRowBytes / 128) << 16;
+        case kGeometry:  // the flash in 256-byte units, one macro, the row in 128-byte units
+            v = (flash_.flashBytes / 256) | 1u << 20 | (kRowBytes / 128) << 22;
             break;
-        default:  // the ROM table's peripheral identification bytes
-            v = (addr & ~3u) == kRomTableId ? (flash_.romId >> 16) & 0xFF : 0;
+        default: {
+            // The ROM table's peripheral identification: the family (the identification's
+            // low byte) in PID0 and PID1's low nibble, the designer's JEP106 code 0x34 in PID1
+            // and PID2 with PID2's JEDEC bit.
+            constexpr uint32_t kDesigner = 0x34;
+            const uint32_t pid[4] = {flash_.romId & 0xFF, (kDesigner & 0xF) << 4,
+                                     0x08 | kDesigner >> 4, 0};
+            v = In(addr, kRomTableId, 16) ? pid[(addr - kRomTableId) / 4] : 0;
             break;
+        }
     }
     return {true, v, nowNs};
 }
@@ -158,6 +165,7 @@ uint32_t SromFlashController::Call(uint32_t call, uint64_t nowNs, uint64_t& ns) 
         if (call == kSiliconId) {
             ns = kIdNs;
             protectionState_ = loadedMode_;
+            identified_ = true;
             return kSuccess | (flash_.romId & 0x0FFFFFFF);
         }
         const uint8_t mode = (sysarg_ >> 16) & 0xFF;

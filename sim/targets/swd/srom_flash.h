@@ -1,6 +1,7 @@
 // The flash of a Cortex-M0 part written through its supervisory ROM's system calls: SYSREQ
 // (0x40000004: the call number with bit 31 starts it; bits 31 and 28 read 0 once the ROM is
-// idle; after the silicon identification bits 19..12 hold the protection state) and SYSARG
+// idle; after the silicon identification bits 19..12 hold the protection state and bits 11..0
+// the family, the identification's low byte) and SYSARG
 // (0x40000008: the parameter, or the address of a parameter block in SRAM; after a call bits
 // 31..28 are 0xA on success, 0xF with an error code otherwise). Each call checks its keys (0xB6,
 // and 0xD3 plus the call number) and runs for its busy time; one requested while the core is
@@ -9,7 +10,9 @@
 // protection. The acquire window: after the reset line is released, the test-mode register
 // (0x40030014, bit 31) must be set within it for the ROM to stay; otherwise user code starts
 // and the register is not taken. The protection rows at 0x0FFFF000 (32 bytes, then the mode
-// nibble in bits 27..24 of 0x0FFFF07C; 2 is protected), the geometry register 0x400E0000 and
+// nibble in bits 27..24 of 0x0FFFF07C; 2 is protected), the geometry register 0x400E0000 (the
+// flash in 256-byte units in bits 13..0, the macros in 21..20, the row in 128-byte units in
+// 23..22) and
 // the ROM table's identification at 0xF0000FE0. A protected chip refuses flash reads; going from
 // protected to open erases everything.
 #pragma once
@@ -77,7 +80,7 @@ class SromFlashController : public FlashController {
     std::array<uint8_t, kRowBytes> latch_{};
     uint32_t sysarg_ = 0, result_ = 0, protectionState_ = 0, testMode_ = 0;
     uint32_t pendingCall_ = 0;
-    bool pending_ = false, hasResult_ = false;
+    bool pending_ = false, hasResult_ = false, identified_ = false;
     uint8_t loadedMode_ = kModeOpen;  // the protection in effect since the last reset
     uint64_t busyUntil_ = 0, romReadyAt_ = 0, releasedAt_ = 0;
     FlashFaults faults_;
