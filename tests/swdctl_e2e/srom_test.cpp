@@ -3,11 +3,14 @@
 // chip opened by Erase, the protection mode's round trip and the partial last row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ctl_board.h"
 #include "pcpeer.h"
 #include "project_file.h"
+#include "sigrok.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -190,6 +193,48 @@ TEST(SromProgram, RangeExceedsBuffer) {
     EXPECT_EQ(board.Run(kRead).status, 1);
     EXPECT_EQ(board.FailInfo(), "3:Range exceeds buffer\n");
     EXPECT_EQ(board.ClockEdges(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// sigrok's SWD decoder on Program of one row: the acquire's line reset and identification, the
+// power-up, SELECT and CSW, the test-mode write, then the row's 32 words into the latch, every
+// transfer acknowledged OK with no parity error.
+TEST(SromProgram, ARowAsTheDecoderReadsIt) {
+    CtlBoard board(Srom(), "", {"SWCLK", "SWDIO"});
+    board.Box().WriteParam(SromParam(128));
+    const Bytes image = PatternData(0, 0, 128);
+    const ProbeResult r = board.Run(kProgram, "_m1_", ImageData(image));
+    ASSERT_EQ(r.status, 5) << board.FailInfo();
+    const std::string decoded = SigrokDecode("vcd:downsample=50", board.Box().TraceOf(r.pid),
+                                             "-P swd:swclk=SWCLK:swdio=SWDIO -A swd", 120);
+    std::vector<std::string> seen;
+    for (const std::string& line : Lines(decoded))
+        if (line.rfind("swd-1: ", 0) == 0) seen.push_back(line.substr(7));
+    const std::vector<std::string> acquire{"LINERESET",   "IDCODE",     "OK",         "0x0bb11477",
+                                           "W CTRL/STAT", "OK",         "0x54000000", "W SELECT",
+                                           "OK",          "0x00000000", "W AP0",      "OK",
+                                           "0x00000002",  "W AP4",      "OK",         "0x40030014",
+                                           "W APc",       "OK",         "0x80000000"};
+    ASSERT_GE(seen.size(), acquire.size()) << decoded.substr(0, 2000);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + long(acquire.size())), acquire);
+    // The latch words: TAR 0x20000108 + 4k, then DRW with the row's k-th word.
+    int words = 0;
+    for (size_t i = 0; i + 5 < seen.size(); ++i) {
+        if (seen[i] != "W AP4" || seen[i + 3] != "W APc") continue;
+        const uint32_t tar = uint32_t(std::stoul(seen[i + 2], nullptr, 16));
+        if (tar < 0x20000108 || tar >= 0x20000188) continue;
+        const uint32_t k = tar - 0x20000108;
+        const uint32_t want =
+            image[k] | image[k + 1] << 8 | image[k + 2] << 16 | uint32_t(image[k + 3]) << 24;
+        EXPECT_EQ(uint32_t(std::stoul(seen[i + 5], nullptr, 16)), want) << k;
+        ++words;
+    }
+    EXPECT_EQ(words, 32);
+    for (const std::string& s : seen) EXPECT_EQ(s.find("ERROR"), std::string::npos) << s;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "FAULT"), 0);
 }
 
 }  // namespace
