@@ -145,6 +145,20 @@ TEST(IapProgram, APartialBlockIsPaddedWithErasedBytes) {
     EXPECT_EQ(board.Run(kVerify, "_m1_", ImageData(image)).status, 5) << board.FailInfo();
 }
 
+// A range the DataBuffer cannot hold ends every handler that takes the range before the
+// first clock edge, and the chip keeps its contents.
+TEST(IapProgram, RangeExceedsBuffer) {
+    for (int op : {kProgram, kRead, kVerify}) {
+        CtlBoard board(Iap());
+        board.Box().WriteParam(CtlParam(Iap(), 0x200001));
+        board.SetRegion(kMainFlash, 0, Bytes(0x100, 0x5A));
+        EXPECT_EQ(board.Run(op).status, 1) << "op " << op;
+        EXPECT_EQ(board.FailInfo(), std::to_string(op) + ":Range exceeds buffer\n");
+        EXPECT_EQ(board.ClockEdges(), 0u) << "op " << op;
+        EXPECT_EQ(Head(board.Region(kMainFlash), 0x100), Bytes(0x100, 0x5A)) << "op " << op;
+    }
+}
+
 // Erase takes sectors 0 to 15 whatever the range, without the mask; Program, Verify and
 // BlankCheck run masked; ReadId leaves the target powered.
 TEST(IapProgram, EraseMaskAndReadId) {
