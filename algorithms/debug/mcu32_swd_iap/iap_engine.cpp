@@ -14,34 +14,22 @@ constexpr int kLineResetDelay = 0;
 void Delay(int count) {
     SpinWait(count + 1);
 }
-void Clock(int level) {
-    GBankAddr.Write8(engine::swd::SWCLK, static_cast<uint8_t>(level));
-}
-void Drive(int on) {
-    GBankAddr.Write8(engine::swd::SWDIO_DRIVE, static_cast<uint8_t>(on));
-}
-void Out(int bit) {
-    GBankAddr.Write8(engine::swd::SWDIO_OUT, static_cast<uint8_t>(bit & 1));
-}
-int In() {
-    return GBankAddr.Read8(engine::swd::SWDIO_IN) & 1;
-}
 
 // Clock low with the bit set, a delay, clock high, a delay.
 void OutCell(int bit) {
-    Clock(0);
-    Out(bit);
+    SwdClockLine(0);
+    SwdOutLine(bit);
     Delay(bitDelay);
-    Clock(1);
+    SwdClockLine(1);
     Delay(bitDelay);
 }
 // An input cell: SWDIO sampled while the clock is still high from the cell before (the target
 // changes its bit at the rising edge), then the cell.
 int InCell() {
-    const int bit = In();
-    Clock(0);
+    const int bit = SwdInLine();
+    SwdClockLine(0);
     Delay(bitDelay);
-    Clock(1);
+    SwdClockLine(1);
     Delay(bitDelay);
     return bit;
 }
@@ -49,27 +37,17 @@ int InCell() {
 void Pulses(int n) {
     for (int i = 0; i < n; ++i) {
         Delay(kLineResetDelay);
-        Clock(1);
+        SwdClockLine(1);
         Delay(kLineResetDelay);
-        Clock(0);
+        SwdClockLine(0);
     }
 }
 
 void SendBits(uint32_t value, int n) {
     for (int i = 0; i < n; ++i) {
-        Out(static_cast<int>(value >> i) & 1);
+        SwdOutLine(static_cast<int>(value >> i) & 1);
         Pulses(1);
     }
-}
-
-// Request, release and turnaround, and the three acknowledge bits.
-uint32_t Request(uint8_t request) {
-    SwdSendRequestByte(request, OutCell);
-    Drive(0);
-    InCell();  // turnaround
-    uint32_t ack = 0;
-    for (int i = 0; i < 3; ++i) ack |= static_cast<uint32_t>(InCell()) << i;
-    return ack;
 }
 
 }  // namespace
@@ -80,8 +58,8 @@ void Fail(int32_t a, int16_t b, int16_t c) {
 }
 
 void SwdLineReset() {
-    Drive(1);
-    Out(1);
+    SwdDriveLine(1);
+    SwdOutLine(1);
     Pulses(55);
 }
 
@@ -93,24 +71,24 @@ void SwdJtagSwitch() {
 }
 
 uint32_t SwdReadIdcode() {
-    Request(kReqIdcodeRead);
+    SwdRequestAck(kReqIdcodeRead, OutCell, InCell);
     uint32_t code = 0;
     for (int i = 0; i < 32; ++i) code |= static_cast<uint32_t>(InCell()) << i;
     InCell();  // parity, stored and not tested
     InCell();
-    Drive(1);
+    SwdDriveLine(1);
     for (int i = 0; i < 10; ++i) OutCell(0);
     return code;
 }
 
 uint32_t SwdRead(uint8_t request) {
     if (IapLinkFailed) return 0;
-    const uint32_t ack = Request(request);
+    const uint32_t ack = SwdRequestAck(request, OutCell, InCell);
     uint32_t data = 0;
     for (int i = 0; i < 32; ++i) data |= static_cast<uint32_t>(InCell()) << i;
     const int parity = InCell();
     InCell();  // turnaround
-    Drive(1);
+    SwdDriveLine(1);
     if (ack != 1 || parity != __builtin_parity(data)) {
         Fail(static_cast<int32_t>(ack), 0xCD, 0xCD);
         return 0;
@@ -120,13 +98,13 @@ uint32_t SwdRead(uint8_t request) {
 
 void SwdWrite(uint8_t request, uint32_t data) {
     if (IapLinkFailed) return;
-    const uint32_t ack = Request(request);
+    const uint32_t ack = SwdRequestAck(request, OutCell, InCell);
     InCell();  // turnaround
-    Drive(1);
+    SwdDriveLine(1);
     for (int i = 0; i < 32; ++i) OutCell(static_cast<int>(data >> i) & 1);
-    Clock(0);  // parity, without delays
-    Out(__builtin_parity(data));
-    Clock(1);
+    SwdClockLine(0);  // parity, without delays
+    SwdOutLine(__builtin_parity(data));
+    SwdClockLine(1);
     if (ack != 1) Fail(static_cast<int32_t>(ack), 0xAB, 0xAB);
 }
 

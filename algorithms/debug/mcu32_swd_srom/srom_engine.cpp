@@ -10,43 +10,21 @@ namespace {
 
 int bitDelay = 0;
 
-void Clock(int level) {
-    GBankAddr.Write8(engine::swd::SWCLK, static_cast<uint8_t>(level));
-}
-void Drive(int on) {
-    GBankAddr.Write8(engine::swd::SWDIO_DRIVE, static_cast<uint8_t>(on));
-}
-void Out(int bit) {
-    GBankAddr.Write8(engine::swd::SWDIO_OUT, static_cast<uint8_t>(bit & 1));
-}
-int In() {
-    return GBankAddr.Read8(engine::swd::SWDIO_IN) & 1;
-}
-
 void OutCell(int bit) {
-    Clock(0);
-    Out(bit);
+    SwdClockLine(0);
+    SwdOutLine(bit);
     DelayUs(bitDelay);
-    Clock(1);
+    SwdClockLine(1);
     DelayUs(bitDelay);
 }
 // SWDIO sampled while the clock is still high from the cell before, then the cell.
 int InCell() {
-    const int bit = In();
-    Clock(0);
+    const int bit = SwdInLine();
+    SwdClockLine(0);
     DelayUs(bitDelay);
-    Clock(1);
+    SwdClockLine(1);
     DelayUs(bitDelay);
     return bit;
-}
-
-uint32_t Request(uint8_t request) {
-    SwdSendRequestByte(request, OutCell);
-    Drive(0);
-    InCell();  // turnaround
-    uint32_t ack = 0;
-    for (int i = 0; i < 3; ++i) ack |= static_cast<uint32_t>(InCell()) << i;
-    return ack;
 }
 
 uint32_t ReadData(int& parityBit) {
@@ -54,7 +32,7 @@ uint32_t ReadData(int& parityBit) {
     for (int i = 0; i < 32; ++i) data |= static_cast<uint32_t>(InCell()) << i;
     parityBit = InCell();
     InCell();  // turnaround back
-    Drive(1);
+    SwdDriveLine(1);
     return data;
 }
 
@@ -66,22 +44,22 @@ void Fail(int32_t a, int16_t b, int16_t c) {
 }
 
 void SwdLineReset() {
-    Drive(1);
-    Out(1);
+    SwdDriveLine(1);
+    SwdOutLine(1);
     for (int i = 0; i < 60; ++i) {
-        Clock(0);
-        Clock(1);
+        SwdClockLine(0);
+        SwdClockLine(1);
     }
-    Out(0);
+    SwdOutLine(0);
     for (int i = 0; i < 2; ++i) {
-        Clock(0);
-        Clock(1);
+        SwdClockLine(0);
+        SwdClockLine(1);
     }
 }
 
 IdcodeRead SwdReadIdcode() {
     IdcodeRead r{};
-    r.ack = Request(kReqIdcodeRead);
+    r.ack = SwdRequestAck(kReqIdcodeRead, OutCell, InCell);
     r.code = ReadData(r.parityBit);
     r.parity = __builtin_parity(r.code);
     return r;
@@ -89,7 +67,7 @@ IdcodeRead SwdReadIdcode() {
 
 uint32_t SwdRead(uint8_t request) {
     if (SromLinkFailed) return 0;
-    const uint32_t ack = Request(request);
+    const uint32_t ack = SwdRequestAck(request, OutCell, InCell);
     int parityBit = 0;
     const uint32_t data = ReadData(parityBit);
     const int parity = __builtin_parity(data);
@@ -103,9 +81,9 @@ uint32_t SwdRead(uint8_t request) {
 
 void SwdWrite(uint8_t request, uint32_t data) {
     if (SromLinkFailed) return;
-    const uint32_t ack = Request(request);
+    const uint32_t ack = SwdRequestAck(request, OutCell, InCell);
     InCell();  // turnaround
-    Drive(1);
+    SwdDriveLine(1);
     for (int i = 0; i < 32; ++i) OutCell(static_cast<int>(data >> i) & 1);
     OutCell(__builtin_parity(data));
     if (ack != 1)
