@@ -61,6 +61,57 @@ TEST(Launcher, PanelShowsTheTopMenu) {
     std::filesystem::remove(out);
 }
 
+// The keys of outside equipment on the live panel: the device in the socket, the number on
+// the ATE lines and the start line, shown under the supplies.
+TEST(Launcher, PanelKeysSetTheInputLines) {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("inputs-" + std::to_string(getpid()) + ".txt"))
+            .string();
+    FILE* keyboard = popen(("timeout 60 " BOARDRUN_PATH " > " + out + " 2>&1").c_str(), "w");
+    ASSERT_NE(keyboard, nullptr);
+    const auto shown = [&](const std::string& text) {
+        for (int waited = 0; waited < 20000; waited += 20) {
+            std::ifstream in(out);
+            if (std::string(std::istreambuf_iterator<char>(in), {}).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    EXPECT_TRUE(shown("SOCKET empty  ATE number 0, start low"));
+    std::fputs("i++-+h", keyboard);
+    std::fflush(keyboard);
+    EXPECT_TRUE(shown("SOCKET device  ATE number 2, start high"));
+    std::fputs("ihq", keyboard);
+    const int status = pclose(keyboard);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(out);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("SOCKET empty  ATE number 2, start low"), std::string::npos) << text;
+    std::filesystem::remove(out);
+}
+
+// Steps of outside equipment from the command line: a device programmed in triggered mass
+// production, and a start in ATE mode.
+TEST(Launcher, StepsDriveMassProductionAndAte) {
+    const Launched mass =
+        Launch("--keys DOWN,ENTER,ENTER,DOWN,DOWN,DOWN,ENTER,ENTER,INSERT,REMOVE,INSERT --dump 0");
+    ASSERT_EQ(mass.status, 0) << mass.out;
+    EXPECT_NE(
+        mass.out.find("|MASSP MODE:0        |\n|NOR hybrid32m_bottom|\n|  AUTO        OK    |"),
+        std::string::npos)
+        << mass.out;
+    EXPECT_NE(mass.out.find("SOCKET device"), std::string::npos) << mass.out;
+
+    const Launched ate = Launch("--ate --keys START --dump 0");
+    ASSERT_EQ(ate.status, 0) << ate.out;
+    EXPECT_NE(
+        ate.out.find("|      ATE MODE      |\n|DEMO.PRJ            |\n|  AUTO        OK    |"),
+        std::string::npos)
+        << ate.out;
+    EXPECT_NE(ate.out.find("ATE number 1, start high"), std::string::npos) << ate.out;
+}
+
 struct DemoCase {
     const char* target;
     const char* projectLine;
@@ -109,6 +160,8 @@ TEST(Launcher, RefusesWhatItDoesNotKnow) {
         {"--keys DOWN,LFET", "unknown key 'LFET'"},
         {"--project nosuch.prj", "no project file nosuch.prj"},
         {"--password 12345", "a password is six digits"},
+        {"--keys INSERT,ATE=64", "unknown key 'ATE=64'"},
+        {"--keys PULSE=0", "unknown key 'PULSE=0'"},
     };
     for (const auto& c : cases) {
         const Launched run = Launch(c.arguments);
