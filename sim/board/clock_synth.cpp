@@ -56,6 +56,7 @@ class ClockSynth final : public GpioDevice {
     void OnPortChange(Port port) override {
         if (port == PB) Update();
     }
+    uint32_t Ports() const override { return 1u << PB; }
 
     void DriveInputs(Port port, uint32_t& driveMask, uint32_t& levels) override {
         if (port != PB || FpgaCtlByte(kDirByte) != 1) return;

@@ -33,6 +33,7 @@ class ExternalLines final : public GpioDevice {
             (in_->ateByte & 0xFF) << 8 | (in_->socket ? kSocketLine : 0) | PulseLines();
         levels = (levels & ~(kAteLines | kSocketLine)) | (high & (kAteLines | kSocketLine));
     }
+    uint32_t Ports() const override { return 1u << PD; }
 
   private:
     uint32_t PulseLines() {

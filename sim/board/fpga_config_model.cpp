@@ -27,6 +27,7 @@ class FpgaConfigPort final : public GpioDevice {
         if (port == PE) WatchStart();
         if (port == PH) WatchClock();
     }
+    uint32_t Ports() const override { return 1u << PE | 1u << PH; }
 
     void DriveInputs(Port port, uint32_t& driveMask, uint32_t& levels) override {
         if (port != PE) return;

@@ -21,6 +21,8 @@ std::vector<GpioDevice*>& Devices() {
     static std::vector<GpioDevice*> devices;
     return devices;
 }
+// Bumped when a device is attached or detached.
+uint32_t generation = 0;
 
 uint32_t* Regs() {
     static uint32_t* regs = State().gpio;
@@ -83,7 +85,7 @@ class GpioWindow final : public WindowModel {
         uint32_t value;
         if (index < 32 && (index & 3) == kDat) {
             int port = static_cast<int>(index >> 2);
-            value = ResolveDat(regs_, devices_, port);
+            value = ResolveDat(regs_, Watching(port), port);
             if (traced_[port]) [[unlikely]]
                 TraceGpio(port, value, value);
         } else {
@@ -103,10 +105,10 @@ class GpioWindow final : public WindowModel {
             }
             int port = static_cast<int>(index >> 2);
             if (traced_[port]) [[unlikely]] {
-                uint32_t before = ResolveDat(regs_, devices_, port);
+                uint32_t before = ResolveDat(regs_, Watching(port), port);
                 *reg = v;
                 Changed(port);
-                TraceGpio(port, before, ResolveDat(regs_, devices_, port));
+                TraceGpio(port, before, ResolveDat(regs_, Watching(port), port));
                 return;
             }
             *reg = v;
@@ -121,11 +123,25 @@ class GpioWindow final : public WindowModel {
 
   private:
     void Changed(int port) {
-        for (GpioDevice* d : devices_) d->OnPortChange(static_cast<Port>(port));
+        for (GpioDevice* d : Watching(port)) d->OnPortChange(static_cast<Port>(port));
+    }
+    // The devices whose Ports() name the port, sorted out again after an attach or detach.
+    const std::vector<GpioDevice*>& Watching(int port) {
+        if (seen_ != generation) [[unlikely]] {
+            seen_ = generation;
+            for (int p = 0; p < kPortCount; ++p) {
+                byPort_[p].clear();
+                for (GpioDevice* d : devices_)
+                    if (d->Ports() >> p & 1) byPort_[p].push_back(d);
+            }
+        }
+        return byPort_[port];
     }
 
     uint32_t* regs_ = Regs();
     std::vector<GpioDevice*>& devices_ = Devices();
+    std::vector<GpioDevice*> byPort_[kPortCount];
+    uint32_t seen_ = ~0u;
     uint32_t traced_[kPortCount];
 };
 
@@ -136,11 +152,13 @@ SIM_REGISTER(RegisterDefaultWindow(0x56000000, [] { return std::make_unique<Gpio
 void AttachGpio(GpioDevice* device) {
     auto& d = Devices();
     if (std::find(d.begin(), d.end(), device) == d.end()) d.push_back(device);
+    ++generation;
 }
 
 void DetachGpio(GpioDevice* device) {
     auto& d = Devices();
     d.erase(std::remove(d.begin(), d.end(), device), d.end());
+    ++generation;
 }
 
 int PinFunction(Port port, int bit) {
@@ -152,6 +170,12 @@ int BoardOutput(Port port, int bit) {
     uint32_t out = outputs.Outputs(port, Regs()[port * 4 + kCon]);
     if (!(out >> bit & 1)) return -1;
     return Regs()[port * 4 + kDat] >> bit & 1;
+}
+
+void BoardOutputs(Port port, uint32_t& driven, uint32_t& levels) {
+    const uint32_t* r = Regs() + port * 4;
+    driven = outputs.Outputs(port, r[kCon]);
+    levels = r[kDat] & driven;
 }
 
 bool PullupOn(Port port, int bit) {

@@ -83,12 +83,17 @@ class GpioDevice {
     // When the program reads a port's DAT: set bits of driveMask for lines the model drives
     // and their levels in levels (open-drain models drive only lows).
     virtual void DriveInputs(Port port, uint32_t& driveMask, uint32_t& levels) {}
+    // The ports (bits 1 << Port) whose changes and reads the hooks are called for; all of them
+    // unless a model says less. Asked when the model has been attached.
+    virtual uint32_t Ports() const { return (1u << kPortCount) - 1; }
 };
 void AttachGpio(GpioDevice* device);
 void DetachGpio(GpioDevice* device);
 // The level the board drives on a line: 0 or 1, or -1 when the line is an input or in a
 // special function. Special (function) mode is reported by PinFunction.
 int BoardOutput(Port port, int bit);
+// A port at once: the lines the board drives (bit set) and their levels.
+void BoardOutputs(Port port, uint32_t& driven, uint32_t& levels);
 int PinFunction(Port port, int bit);  // the CON field (port A: its one bit)
 bool PullupOn(Port port, int bit);
 // A line by its name: "GP", the port letter and the bit number ("GPH6"); nullopt for another.

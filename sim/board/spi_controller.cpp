@@ -36,10 +36,10 @@ class SpiController final : public NodeModel {
                 SetDivider(arg);
                 return 0;
             case kCodeSend:
-                Exchange(static_cast<uint8_t>(arg));
+                Exchange(static_cast<uint8_t>(arg), Live());
                 return 0;
             case kCodeExchange:
-                return Exchange(static_cast<uint8_t>(arg));
+                return Exchange(static_cast<uint8_t>(arg), Live());
             default:
                 return -1;
         }
@@ -48,14 +48,16 @@ class SpiController final : public NodeModel {
         AdvanceNs(kCallNs);
         const size_t n = std::min(count, kMaxBlock);
         const auto* bytes = static_cast<const uint8_t*>(buf);
-        for (size_t i = 0; i < n; ++i) Exchange(bytes[i]);
+        const bool live = Live();  // no line changes inside one call
+        for (size_t i = 0; i < n; ++i) Exchange(bytes[i], live);
         return static_cast<ssize_t>(n);
     }
     ssize_t Read(void* buf, size_t count) override {
         AdvanceNs(kCallNs);
         const size_t n = std::min(count, kMaxBlock);
         auto* bytes = static_cast<uint8_t*>(buf);
-        for (size_t i = 0; i < n; ++i) bytes[i] = Exchange(0xFF);
+        const bool live = Live();
+        for (size_t i = 0; i < n; ++i) bytes[i] = Exchange(0xFF, live);
         return static_cast<ssize_t>(n);
     }
 
@@ -68,11 +70,14 @@ class SpiController final : public NodeModel {
         return PinFunction(PG, 5) == kSpiFunction && PinFunction(PG, 6) == kSpiFunction &&
                PinFunction(PG, 7) == kSpiFunction;
     }
-    uint8_t Exchange(uint8_t mosi) {
-        uint8_t miso = 0xFF;
-        const bool connected = peer_ && LinesInSpiFunction();
-        if (connected && peer_->SpiSelected()) miso = peer_->SpiExchange(mosi);
-        if (!traced_ || !connected) {
+    // The lines reach a chip, and a chip is selected.
+    bool Live() {
+        connected_ = peer_ && LinesInSpiFunction();
+        return connected_ && peer_->SpiSelected();
+    }
+    uint8_t Exchange(uint8_t mosi, bool live) {
+        const uint8_t miso = live ? peer_->SpiExchange(mosi) : 0xFF;
+        if (!traced_ || !connected_) {
             AdvanceNs(16 * halfBitNs_);
             return miso;
         }
@@ -90,6 +95,7 @@ class SpiController final : public NodeModel {
 
     SpiPeer* peer_ = nullptr;
     bool traced_ = false;
+    bool connected_ = false;
     uint64_t halfBitNs_ = 1;
 };
 

@@ -55,6 +55,7 @@ class SupplyHardware final : public GpioDevice {
             SetSwitch(1, BoardOutput(PD, kSwitchVcc) == 1);
         }
     }
+    uint32_t Ports() const override { return 1u << PB | 1u << PD; }
 
   private:
     void ClockDac() {

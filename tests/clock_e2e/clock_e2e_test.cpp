@@ -112,7 +112,9 @@ TEST(SetFreq, EdgeRequests) {
         EXPECT_NEAR(board.Synth().outputHz, e.outputHz, e.outputHz * 1e-3);
         // Register 2's upper bits come back as they were read (power-up: all set).
         EXPECT_EQ(board.Synth().regs[2] & 0xFC, 0xFC);
-        if (e.request == 160) EXPECT_EQ(board.Synth().vcoHz, 192000000u);
+        if (e.request == 160) {
+            EXPECT_EQ(board.Synth().vcoHz, 192000000u);
+        }
     }
 }
 

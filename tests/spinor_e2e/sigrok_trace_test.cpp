@@ -11,41 +11,12 @@
 #include <vector>
 
 #include "job_param.h"
-#include "sigrok.h"
+#include "nor_trace.h"
 #include "test_board.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The annotation lines of a decoder stack, without their "decoder-1: " prefix.
-std::vector<std::string> Decode(const std::string& vcd, const std::string& decoders,
-                                const std::string& annotations) {
-    std::istringstream in(SigrokDecode("vcd", vcd, "-P " + decoders + " -A " + annotations));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        const size_t colon = line.find(": ");
-        if (line.rfind("spi", 0) == 0 && colon != std::string::npos) {
-            lines.push_back(line.substr(colon + 2));
-        } else if (!line.empty() && !lines.empty()) {
-            lines.back() += " " + line;  // a status register's text runs over several lines
-        }
-    }
-    return lines;
-}
-
-constexpr const char* kSpi =
-    "spi:clk=SPICLK:mosi=SPIMOSI:miso=SPIMISO:cs=GPH6:cs_polarity=active-low:cpol=0:cpha=0";
-
-std::string Hex(const Bytes& bytes) {
-    std::string s;
-    for (uint8_t b : bytes) {
-        char h[4];
-        std::snprintf(h, sizeof h, s.empty() ? "%02X" : " %02X", b);
-        s += h;
-    }
-    return s;
-}
 
 // Bytes of a "12 00 AB ..." transfer line.
 Bytes Parse(const std::string& line) {
@@ -94,10 +65,10 @@ TEST(NorSpiTrace, PageProgramAndVerifyDecodeWithSigrok) {
     // Program: the frames as the spi decoder splits them at the chip select.
     const std::string program = traced.Run(p, "2", image);
     std::vector<std::string> mosi, miso;
-    for (const auto& f : Decode(program, kSpi, "spi=mosi-transfer")) {
+    for (const auto& f : SpiDecode(program, kNorSpi, "spi=mosi-transfer")) {
         if (!f.empty()) mosi.push_back(f);
     }
-    for (const auto& f : Decode(program, kSpi, "spi=miso-transfer")) {
+    for (const auto& f : SpiDecode(program, kNorSpi, "spi=miso-transfer")) {
         if (!f.empty()) miso.push_back(f);
     }
     ASSERT_EQ(mosi.size(), 6u) << "per page: write enable, page program, status poll";
@@ -118,7 +89,7 @@ TEST(NorSpiTrace, PageProgramAndVerifyDecodeWithSigrok) {
     // spiflash decoder reads them.
     const std::string verify = traced.Run(p, "4", image);
     const std::vector<std::string> flash =
-        Decode(verify, std::string(kSpi) + ",spiflash", "spiflash=fast-read:rdsr:rdsr2");
+        SpiDecode(verify, std::string(kNorSpi) + ",spiflash", "spiflash=fast-read:rdsr:rdsr2");
     char read[64];
     std::snprintf(read, sizeof read,
                   "Fast read data (addr 0x%06x, 512 bytes): ", TracedBoard::kPage & 0xFFFFFF);
@@ -132,7 +103,7 @@ TEST(NorSpiTrace, PageProgramAndVerifyDecodeWithSigrok) {
     // ReadId: the JEDEC answer's fields, of which the program compares the first two.
     const std::string id = traced.Run(p, "1", {});
     const std::vector<std::string> fields =
-        Decode(id, std::string(kSpi) + ",spiflash", "spiflash=field");
+        SpiDecode(id, std::string(kNorSpi) + ",spiflash", "spiflash=field");
     const std::vector<std::string> expected{"Command: Read identification (RDID)",
                                             "Manufacturer ID: 0x01", "Memory type: 0x02",
                                             "Device ID: 0x19"};

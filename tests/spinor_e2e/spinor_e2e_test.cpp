@@ -7,6 +7,7 @@
 #include <string>
 
 #include "job_param.h"
+#include "nor_job.h"
 #include "random_bytes.h"
 #include "test_board.h"
 
@@ -67,28 +68,6 @@ struct Job {
     TestBoard board;
     ParamBlock param;
 };
-
-// Where two byte strings first differ, for failure messages ("same" when they do not).
-std::string FirstDifference(const Bytes& got, const Bytes& want) {
-    const size_t n = std::min(got.size(), want.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (got[i] != want[i]) {
-            char line[64];
-            std::snprintf(line, sizeof line, "offset 0x%zx: 0x%02x, expected 0x%02x", i, got[i],
-                          want[i]);
-            return line;
-        }
-    }
-    return got.size() == want.size()
-               ? "same"
-               : "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
-}
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
     Job job(Description("hybrid32m_bottom"));
@@ -324,6 +303,47 @@ TEST(NorSpiSectorUnprotect, FailureLines) {
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.Has("139/0/Erase out of time"));
         EXPECT_EQ(job.board.FailInfo(), "6:000000-0000-0000\n");
+    }
+}
+
+// What the program shows of commands the chip refuses. A refused page program holds the
+// hybrid chip busy with its error flag set, so the status poll runs out; a chip erase while BP
+// bits are set is not run and raises no flag, so only a later blank check tells; a two-byte
+// status write to a chip that takes one byte is dropped, so only Verify tells.
+TEST(NorSpiSectorUnprotect, RefusedCommands) {
+    struct Case {
+        const char* name;
+        const char* preset;
+        const char* board;
+        const char* autoSeq;
+        const char* text;
+        const char* failInfo;
+    };
+    const Case cases[] = {
+        {"program, DYB", "hybrid32m_bottom", "target.dyb = protected\n", "2",
+         "139/0/program out of time", "2:001000-0000-0000\n"},
+        {"program, BP", "hybrid32m_bottom", "", "72", "139/0/program out of time",
+         "2:001000-0000-0000\n"},
+        {"erase, BP", "hybrid32m_bottom", "", "765", "", "5:001000-00A5-00FF\n"},
+        {"status, 1 byte", "rems2m_otp", "", "74", "139/0/Configword error.",
+         "4:000000-0000-0000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(Description(c.preset, c.board));
+        Chip chip = job.MakeChip();
+        chip.Put(kAreaStart, Bytes(kAreaBytes, 0xA5));
+        job.board.Write("/tmp/failinfo", {});
+        job.param.ParamWords[1] = 0;  // the bottom unprotect map before Erase
+        job.param.ParamWords[2] = 0x1C;
+        job.param.ConfigBlock[0] = 0x1C;  // Protect sets every BP bit
+        std::memcpy(job.param.AutoSeq, c.autoSeq, std::strlen(c.autoSeq));
+        const ProgramResult r = job.Run("0", Bytes(kAreaBytes, 0xA5));
+        EXPECT_EQ(r.status, 1);
+        if (*c.text) {
+            EXPECT_TRUE(r.Has(c.text)) << r.out;
+        }
+        EXPECT_EQ(job.board.FailInfo(), c.failInfo);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -19,7 +20,7 @@ struct Rig {
         chip.PowerUp();
     }
     // One chip-select cycle; the bytes clocked out.
-    std::vector<uint8_t> Frame(std::initializer_list<uint8_t> bytes, size_t readCount = 0) {
+    std::vector<uint8_t> Frame(const std::vector<uint8_t>& bytes, size_t readCount = 0) {
         std::vector<uint8_t> out;
         chip.Select();
         for (uint8_t b : bytes) out.push_back(chip.Transfer(b));
@@ -159,6 +160,7 @@ TEST(SpiNorChip, DybProtectsUntilUnprotectedPerUnitOfTheHybridLayout) {
     EXPECT_EQ(rig.Read({0xE0, 0, 0, 0, 0}, 1)[0], 0x00) << "power-up default: protected";
     rig.Program4(0x2000, {0x12});
     EXPECT_EQ(rig.array[0x2000], 0xFF);
+    rig.Frame({0x30});  // the refused program holds the chip busy until its flag is cleared
 
     // Unprotect the bottom 4-KiB unit at 0x2000 only: its neighbours stay protected.
     rig.Wren();
@@ -169,16 +171,24 @@ TEST(SpiNorChip, DybProtectsUntilUnprotectedPerUnitOfTheHybridLayout) {
     rig.Program4(0x3000, {0x13});
     EXPECT_EQ(rig.array[0x2000], 0x12);
     EXPECT_EQ(rig.array[0x3000], 0xFF);
+    rig.Frame({0x30});
 
     // Above the split sectors a unit is a whole 64-KiB sector.
     rig.Wren();
     rig.Frame({0xE1, 0x00, 0x05, 0x00, 0x00, 0xFF});
     EXPECT_EQ(rig.Read({0xE0, 0, 0x05, 0xF0, 0}, 1)[0], 0xFF);
 
+    // A chip erase passes over the protected units and erases the others.
+    rig.array[0x3000] = 0x00;
+    rig.array[0x5F000] = 0x00;
     rig.Wren();
     rig.Frame({0xC7});
-    EXPECT_FALSE(rig.chip.Busy()) << "chip erase refused while any unit is protected";
-    EXPECT_EQ(rig.array[0x2000], 0x12);
+    EXPECT_EQ(rig.Read({0x05}, 1)[0], 0x01) << "busy, no error flag";
+    rig.now += rig.preset.chipEraseNs;
+    EXPECT_EQ(rig.Read({0x05}, 1)[0], 0x00);
+    EXPECT_EQ(rig.array[0x2000], 0xFF);
+    EXPECT_EQ(rig.array[0x5F000], 0xFF);
+    EXPECT_EQ(rig.array[0x3000], 0x00);
 }
 
 TEST(SpiNorChip, TopHybridSplitsTheLastTwoSectors) {
@@ -258,9 +268,9 @@ TEST(SpiNorChip, SecurityRegistersAndSecuredOtp) {
     {
         Rig rig("uniform16m");
         rig.Wren();
-        rig.Frame({0x42, 0x00, 0x00, 0x10, 0xA1, 0xA2});
+        rig.Frame({0x42, 0x00, 0x10, 0x10, 0xA1, 0xA2});  // register 1, byte 0x10
         rig.now += rig.preset.pageProgramNs;
-        EXPECT_EQ(rig.Read({0x4B, 0x00, 0x00, 0x10, 0x00}, 3),
+        EXPECT_EQ(rig.Read({0x4B, 0x00, 0x10, 0x10, 0x00}, 3),
                   (std::vector<uint8_t>{0xA1, 0xA2, 0xFF}));
         EXPECT_EQ(rig.array[0x10], 0xFF);
     }
@@ -302,6 +312,302 @@ TEST(SpiNorChip, GlobalUnlockOpensPowerUpLockedBlocks) {
     rig.Frame({0x98});
     EXPECT_FALSE(rig.chip.Protected(0));
     EXPECT_FALSE(rig.chip.Protected(rig.preset.size - 1));
+}
+
+// The hybrid-sector chips flag a program or erase that protection refuses and stay busy, taking
+// nothing but status reads and the clear-status command, until it comes or the power goes.
+TEST(SpiNorChip, RefusedProgramOrEraseHoldsItsFlagUntilClearStatus) {
+    struct Case {
+        const char* name;
+        bool bpProtect;  // BP bits over the whole array instead of the power-up DYB bits
+        std::vector<uint8_t> frame;
+        uint8_t flag;
+    };
+    const Case cases[] = {
+        {"program, DYB", false, {0x12, 0x00, 0x00, 0x10, 0x00, 0x00}, 0x40},
+        {"program, BP", true, {0x12, 0x01, 0x00, 0x10, 0x00, 0x00}, 0x40},
+        {"4K erase", false, {0x21, 0x00, 0x00, 0x10, 0x00}, 0x20},
+        {"64K erase", false, {0xDC, 0x00, 0x05, 0x00, 0x00}, 0x20},
+        {"64K erase, BP", true, {0xDC, 0x00, 0x05, 0x00, 0x00}, 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig("hybrid32m_bottom",
+                Options{.dyb = c.bpProtect ? DybDefault::kUnprotected : DybDefault::kProtected});
+        if (c.bpProtect) {
+            rig.Wren();
+            rig.Frame({0x01, 0x1C});
+            rig.now += rig.preset.statusWriteNs;
+        }
+        rig.array[0x1000] = rig.array[0x50000] = 0x5A;
+        rig.Wren();
+        rig.Frame(c.frame);
+        rig.now += 1'000'000'000'000ull;
+        const uint8_t bp = c.bpProtect ? 0x1C : 0x00;
+        EXPECT_EQ(rig.Read({0x05}, 1)[0], bp | c.flag | 0x03) << "flag, latch kept, busy";
+        EXPECT_EQ(rig.Read({0x9F}, 1)[0], 0xFF) << "nothing but status reads";
+        rig.Wren();
+        rig.Frame({0x04});
+        EXPECT_TRUE(rig.chip.WriteEnabled());
+        rig.Frame({0x30});
+        EXPECT_EQ(rig.Read({0x05}, 1)[0], bp | 0x02) << "ready, the latch still set";
+        EXPECT_EQ(rig.array[0x1000], 0x5A);
+        EXPECT_EQ(rig.array[0x50000], 0x5A);
+
+        rig.Wren();
+        rig.Frame(c.frame);
+        rig.PowerCycle();
+        EXPECT_EQ(rig.Read({0x05}, 1)[0], bp) << "a power cycle clears the flag";
+    }
+
+    // Chips of the other families ignore such a command and are ready at once.
+    Rig rig("uniform16m");
+    rig.Wren();
+    rig.Frame({0x01, 0x1C});
+    rig.now += rig.preset.statusWriteNs;
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x10, 0x00, 0x00});
+    EXPECT_EQ(rig.Read({0x05}, 1)[0], 0x1C);
+    EXPECT_EQ(rig.array[0x1000], 0xFF);
+}
+
+TEST(SpiNorChip, FourKiBEraseOnlyInsideTheSplitSectors) {
+    struct Case {
+        const char* preset;
+        uint32_t at;
+        bool erased;
+    };
+    const uint32_t top = 32 * kMiB - kSubsector;
+    const Case cases[] = {
+        {"hybrid32m_bottom", 0x1F000, true},   {"hybrid32m_bottom", 0x20000, false},
+        {"hybrid32m_top_p512", top, true},     {"hybrid32m_top_p512", 0x0, false},
+        {"hybrid32m_top_p512", 0x1000, false}, {"uniform16m", 0x20000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.at));
+        Rig rig(c.preset);
+        rig.array[c.at] = 0x00;
+        rig.Wren();
+        if (rig.preset.fourByteOpcodes) {
+            rig.Frame({0x21, uint8_t(c.at >> 24), uint8_t(c.at >> 16), uint8_t(c.at >> 8), 0});
+        } else {
+            rig.Frame({0x20, uint8_t(c.at >> 16), uint8_t(c.at >> 8), 0x00});
+        }
+        EXPECT_EQ(rig.chip.Busy(), c.erased);
+        EXPECT_FALSE(rig.chip.WriteEnabled());
+        EXPECT_EQ(rig.Read({0x05}, 1)[0] & 0x60, 0) << "no error flag";
+        EXPECT_EQ(rig.array[c.at], c.erased ? 0xFF : 0x00);
+    }
+}
+
+// A command that acts on the rising chip select runs only when it rises right after the
+// command's last byte: one byte more and the chip drops it.
+TEST(SpiNorChip, WholeFrameCommandsDropAnExtraByte) {
+    using Probe = std::function<int(Rig&)>;
+    const Probe wel = [](Rig& r) { return r.chip.WriteEnabled(); };
+    const Probe status = [](Rig& r) { return r.Read({0x05}, 1)[0] & 0xFC; };
+    const Probe at1000 = [](Rig& r) { return r.array[0x1000]; };
+    struct Case {
+        const char* name;
+        const char* preset;
+        std::vector<uint8_t> frame;
+        bool writeEnable;
+        Probe probe;
+    };
+    const Case cases[] = {
+        {"write enable", "uniform16m", {0x06}, false, wel},
+        {"write disable", "uniform16m", {0x04}, true, wel},
+        {"status, two bytes", "uniform16m", {0x01, 0x1C, 0x00}, true, status},
+        {"status, one byte", "flag64m", {0x01, 0x1C}, true, status},
+        {"4K erase", "uniform16m", {0x20, 0x00, 0x10, 0x00}, true, at1000},
+        {"64K erase", "uniform16m", {0xD8, 0x00, 0x00, 0x00}, true, at1000},
+        {"chip erase", "uniform16m", {0xC7}, true, at1000},
+        {"4-byte mode",
+         "hybrid32m_bottom",
+         {0xB7},
+         false,
+         [](Rig& r) { return r.chip.FourByteMode(); }},
+        {"bank register",
+         "hybrid32m_bottom",
+         {0x17, 0x01},
+         false,
+         [](Rig& r) { return r.chip.Bank(); }},
+        {"DYB write",
+         "hybrid32m_bottom",
+         {0xE1, 0, 0, 0x10, 0, 0x00},
+         true,
+         [](Rig& r) { return r.chip.Protected(0x1000); }},
+        {"security register",
+         "bank64m_otp",
+         {0x2F},
+         true,
+         [](Rig& r) { return r.Read({0x2B}, 1)[0]; }},
+        {"global unlock", "globallock4m", {0x98}, true, [](Rig& r) { return r.chip.Protected(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.preset);
+        rig.array[0x1000] = 0x00;
+        if (c.writeEnable) rig.Wren();
+        const int before = c.probe(rig);
+        std::vector<uint8_t> longer = c.frame;
+        longer.push_back(0x00);
+        rig.Frame(longer);
+        EXPECT_FALSE(rig.chip.Busy());
+        EXPECT_EQ(c.probe(rig), before) << "dropped";
+        EXPECT_EQ(rig.chip.WriteEnabled(), c.writeEnable) << "the latch is left as it was";
+        rig.Frame(c.frame);
+        rig.now += 100'000'000'000ull;
+        EXPECT_NE(c.probe(rig), before) << "the frame itself runs";
+    }
+}
+
+// Numbered security registers: register n at n << 12, 256 bytes, its page wrapping inside it,
+// erased by 0x44, and made read-only for good by its SR2 lock bit.
+TEST(SpiNorChip, SecurityRegistersByNumberWithLockBits) {
+    Rig rig("uniform16m");
+    const auto reg = [&](int n) { return rig.nv->secReg + (n - 1) * 256; };
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});  // an array page first
+    rig.now += rig.preset.pageProgramNs;
+    rig.Wren();
+    rig.Frame({0x42, 0x00, 0x20, 0xFE, 0x11, 0x22, 0x33});  // register 2 from byte 0xFE
+    rig.now += rig.preset.pageProgramNs;
+    EXPECT_EQ(reg(2)[0xFE], 0x11);
+    EXPECT_EQ(reg(2)[0xFF], 0x22);
+    EXPECT_EQ(reg(2)[0x00], 0x33) << "wrapped inside the register";
+    EXPECT_EQ(reg(2)[0x01], 0xFF) << "only the bytes sent, none of the array page's";
+    EXPECT_EQ(reg(3)[0x00], 0xFF);
+    EXPECT_EQ(rig.Read({0x4B, 0x00, 0x20, 0xFF, 0x00}, 2), (std::vector<uint8_t>{0x22, 0x33}))
+        << "the read wraps inside it too";
+    for (const uint32_t bad : {0x000000u, 0x004000u, 0x001100u}) {
+        SCOPED_TRACE(bad);
+        rig.Wren();
+        rig.Frame({0x42, uint8_t(bad >> 16), uint8_t(bad >> 8), uint8_t(bad), 0x00});
+        EXPECT_FALSE(rig.chip.Busy()) << "no such register";
+        EXPECT_EQ(rig.Read({0x4B, uint8_t(bad >> 16), uint8_t(bad >> 8), uint8_t(bad), 0}, 1)[0],
+                  0xFF);
+    }
+
+    // Lock bit of register 2 (SR2 bit 4): set by a status write, never cleared again.
+    rig.Wren();
+    rig.Frame({0x01, 0x00, 0x10});
+    rig.now += rig.preset.statusWriteNs;
+    rig.Wren();
+    rig.Frame({0x01, 0x00, 0x00});
+    rig.now += rig.preset.statusWriteNs;
+    EXPECT_EQ(rig.Read({0x35}, 1)[0], 0x10);
+    rig.Wren();
+    rig.Frame({0x42, 0x00, 0x20, 0x10, 0x00});
+    rig.Wren();
+    rig.Frame({0x44, 0x00, 0x20, 0x00});
+    EXPECT_FALSE(rig.chip.Busy());
+    EXPECT_EQ(reg(2)[0xFE], 0x11) << "register 2 is read-only";
+    EXPECT_EQ(reg(2)[0x10], 0xFF);
+    rig.Wren();
+    rig.Frame({0x42, 0x00, 0x10, 0x00, 0x00});
+    rig.now += rig.preset.pageProgramNs;
+    rig.Wren();
+    rig.Frame({0x44, 0x00, 0x10, 0x00});
+    rig.now += rig.preset.subsectorEraseNs;
+    EXPECT_EQ(reg(1)[0x00], 0xFF) << "register 1 programmed and erased again";
+}
+
+// What the preset settings do: a one-byte status write clears SR2 bits or keeps them; a
+// 3-byte chip takes the 4-byte page program or not; a chip whose programs need supply 0.
+TEST(SpiNorChip, PresetSettings) {
+    {
+        Rig winbond("uniform16m"), wide("bank64m_otp");
+        for (Rig* r : {&winbond, &wide}) {
+            r->Wren();
+            r->Frame({0x01, 0x00, 0x42});
+            r->now += r->preset.statusWriteNs;
+            r->Wren();
+            r->Frame({0x01, 0x1C});
+            r->now += r->preset.statusWriteNs;
+        }
+        EXPECT_EQ(winbond.Read({0x35}, 1)[0], 0x40) << "QE and SRP1 cleared";
+        EXPECT_EQ(wide.Read({0x15}, 1)[0], 0x47) << "configuration kept";
+    }
+    for (const auto& [preset, takes] : {std::pair{"uniform2m", false}, {"rems2m_otp", true}}) {
+        SCOPED_TRACE(preset);
+        Rig rig(preset);
+        rig.Program4(0x1000, {0x12});
+        EXPECT_EQ(rig.array[0x1000], takes ? 0x12 : 0xFF);
+    }
+    bool vpp = false;
+    Rig rig("flag64m", Options{.vpp = [&vpp] { return vpp; }});
+    rig.Program4(0x100, {0x00});
+    rig.Wren();
+    rig.Frame({0xC7});
+    EXPECT_EQ(rig.array[0x100], 0xFF) << "no supply 0: no program";
+    EXPECT_FALSE(rig.chip.Busy()) << "no erase either";
+    vpp = true;
+    rig.Program4(0x100, {0x00});
+    EXPECT_EQ(rig.array[0x100], 0x00);
+}
+
+// A page program without a data byte is no program: the latch stays, the chip stays ready.
+TEST(SpiNorChip, PageProgramNeedsData) {
+    Rig rig("bank64m_otp");
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x01, 0x00});
+    EXPECT_FALSE(rig.chip.Busy());
+    EXPECT_TRUE(rig.chip.WriteEnabled());
+}
+
+// The write-enable latch guards the security-register writes and the extended address
+// register; the secured OTP region stays entered until 0xC1 or a power cycle; the lock-down
+// bit stops OTP programs.
+TEST(SpiNorChip, SecurityCommandsAndSecuredOtpMode) {
+    {
+        Rig rig("bank64m_otp");
+        rig.Frame({0x2F});
+        rig.Frame({0x68});
+        EXPECT_EQ(rig.Read({0x2B}, 1)[0], 0x00) << "no write enable: neither taken";
+        rig.Wren();
+        rig.Frame({0x68});
+        EXPECT_EQ(rig.Read({0x2B}, 1)[0], 0x80);
+        rig.Frame({0xC5, 0x02});
+        EXPECT_EQ(rig.chip.Bank(), 0) << "bank write needs the latch here";
+        rig.Wren();
+        rig.Frame({0xC5, 0x02});
+        EXPECT_EQ(rig.chip.Bank(), 2);
+    }
+    {
+        Rig rig("flag64m");
+        rig.Frame({0xC5, 0x01});
+        EXPECT_EQ(rig.chip.Bank(), 0);
+        rig.Wren();
+        rig.Frame({0xC5, 0x01});
+        EXPECT_EQ(rig.chip.Bank(), 1);
+    }
+    Rig rig("rems2m_otp");
+    rig.array[0x10] = 0xA0;
+    rig.nv->securedOtp[0x10] = 0x0B;
+    rig.Frame({0xB1});
+    EXPECT_EQ(rig.Read({0x0B, 0x00, 0x00, 0x10, 0x00}, 1)[0], 0x0B);
+    EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0x0B) << "still in the OTP region";
+    rig.Frame({0xC1});
+    EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0xA0);
+    rig.Frame({0xB1});
+    rig.PowerCycle();
+    EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0xA0) << "a power cycle leaves it";
+    rig.Wren();
+    rig.Frame({0x2F});
+    rig.Frame({0xB1});
+    rig.Wren();
+    rig.Frame({0x02, 0x00, 0x00, 0x20, 0x00});
+    rig.now += rig.preset.pageProgramNs;
+    EXPECT_EQ(rig.nv->securedOtp[0x20], 0xFF) << "locked down";
+}
+
+// The erase-reads setting: busy for exactly that many status reads.
+TEST(SpiNorChip, EraseBusyForCountedReads) {
+    Rig rig("uniform16m", Options{.eraseReads = 3});
+    rig.Wren();
+    rig.Frame({0xC7});
+    EXPECT_EQ(rig.Read({0x05}, 4), (std::vector<uint8_t>{0x01, 0x01, 0x01, 0x00}));
 }
 
 }  // namespace

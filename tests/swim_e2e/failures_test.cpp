@@ -91,8 +91,12 @@ TEST_P(SwimFailure, ReportsItsLine) {
     f.setUp(job);
     const ProgramResult r = job.Run(f.op);
     EXPECT_EQ(r.status, 1) << r.out;
-    if (*f.failInfo) EXPECT_EQ(job.board.FailInfo(), Expected(f));
-    if (*f.text) EXPECT_TRUE(r.Has(std::string("139/0/") + f.text)) << r.out;
+    if (*f.failInfo) {
+        EXPECT_EQ(job.board.FailInfo(), Expected(f));
+    }
+    if (*f.text) {
+        EXPECT_TRUE(r.Has(std::string("139/0/") + f.text)) << r.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mcu8Swim, SwimFailure, ::testing::ValuesIn(kFailures),

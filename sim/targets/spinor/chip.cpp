@@ -33,6 +33,7 @@ enum class Kind : uint8_t {
     kDybWrite,
     kOtpProgram,
     kOtpRead,
+    kOtpErase,
     kEnterSecuredOtp,
     kExitSecuredOtp,
     kSecurityRead,
@@ -43,10 +44,21 @@ enum class Kind : uint8_t {
     kDeepPowerDown,
     kResetEnable,
     kReset,
+    kClearStatus,
 };
 
 // kByMode: 3 bytes, or 4 while the chip is in 4-byte address mode.
 enum class Addr : uint8_t { kNone, kByMode, kThree, kFour };
+
+// The bytes after the address. A command that writes or erases on the rising chip select runs
+// only when the chip select rises right after its last byte; with more or fewer it is dropped.
+enum class Frame : uint8_t {
+    kStream,  // reads: any number
+    kData,    // page programs: one or more
+    kBare,    // none
+    kByte,    // exactly one
+    kStatus,  // one up to the preset's status bytes
+};
 
 }  // namespace
 
@@ -55,41 +67,68 @@ struct Chip::Command {
     Kind kind;
     Addr addr;
     uint8_t dummy;
+    Frame frame;
 };
 
 namespace {
 
 // clang-format off
 constexpr Chip::Command kCommands[] = {
-    {0x06, Kind::kWriteEnable, Addr::kNone, 0},   {0x04, Kind::kWriteDisable, Addr::kNone, 0},
-    {0x05, Kind::kReadSr1, Addr::kNone, 0},       {0x35, Kind::kReadSr2, Addr::kNone, 0},
-    {0x15, Kind::kReadSr2, Addr::kNone, 0},       {0x70, Kind::kReadFlag, Addr::kNone, 0},
-    {0x01, Kind::kWriteStatus, Addr::kNone, 0},
-    {0x03, Kind::kRead, Addr::kByMode, 0},        {0x13, Kind::kRead, Addr::kFour, 0},
-    {0x0B, Kind::kRead, Addr::kByMode, 1},        {0x0C, Kind::kRead, Addr::kFour, 1},
-    {0x02, Kind::kProgram, Addr::kByMode, 0},     {0x12, Kind::kProgram, Addr::kFour, 0},
-    {0x20, Kind::kErase4K, Addr::kByMode, 0},     {0x21, Kind::kErase4K, Addr::kFour, 0},
-    {0x52, Kind::kErase32K, Addr::kByMode, 0},    {0x5C, Kind::kErase32K, Addr::kFour, 0},
-    {0xD8, Kind::kErase64K, Addr::kByMode, 0},    {0xDC, Kind::kErase64K, Addr::kFour, 0},
-    {0xC7, Kind::kChipErase, Addr::kNone, 0},     {0x60, Kind::kChipErase, Addr::kNone, 0},
-    {0x9F, Kind::kJedecId, Addr::kNone, 0},       {0x90, Kind::kRems, Addr::kThree, 0},
-    {0xAB, Kind::kRes, Addr::kThree, 0},
-    {0xB7, Kind::kEnter4B, Addr::kNone, 0},       {0xE9, Kind::kExit4B, Addr::kNone, 0},
-    {0x17, Kind::kBankWrite, Addr::kNone, 0},     {0xC5, Kind::kBankWrite, Addr::kNone, 0},
-    {0x16, Kind::kBankRead, Addr::kNone, 0},      {0xC8, Kind::kBankRead, Addr::kNone, 0},
-    {0xE0, Kind::kDybRead, Addr::kFour, 0},       {0xE1, Kind::kDybWrite, Addr::kFour, 0},
-    {0x42, Kind::kOtpProgram, Addr::kThree, 0},   {0x4B, Kind::kOtpRead, Addr::kThree, 1},
-    {0xB1, Kind::kEnterSecuredOtp, Addr::kNone, 0}, {0xC1, Kind::kExitSecuredOtp, Addr::kNone, 0},
-    {0x2B, Kind::kSecurityRead, Addr::kNone, 0},  {0x2F, Kind::kSecurityWrite, Addr::kNone, 0},
-    {0x68, Kind::kProtectMode, Addr::kNone, 0},
-    {0x98, Kind::kGlobalUnlock, Addr::kNone, 0},  {0x7E, Kind::kGlobalLock, Addr::kNone, 0},
-    {0xB9, Kind::kDeepPowerDown, Addr::kNone, 0},
-    {0x66, Kind::kResetEnable, Addr::kNone, 0},   {0x99, Kind::kReset, Addr::kNone, 0},
+    {0x06, Kind::kWriteEnable, Addr::kNone, 0, Frame::kBare},
+    {0x04, Kind::kWriteDisable, Addr::kNone, 0, Frame::kBare},
+    {0x05, Kind::kReadSr1, Addr::kNone, 0, Frame::kStream},
+    {0x35, Kind::kReadSr2, Addr::kNone, 0, Frame::kStream},
+    {0x15, Kind::kReadSr2, Addr::kNone, 0, Frame::kStream},
+    {0x70, Kind::kReadFlag, Addr::kNone, 0, Frame::kStream},
+    {0x01, Kind::kWriteStatus, Addr::kNone, 0, Frame::kStatus},
+    {0x03, Kind::kRead, Addr::kByMode, 0, Frame::kStream},
+    {0x13, Kind::kRead, Addr::kFour, 0, Frame::kStream},
+    {0x0B, Kind::kRead, Addr::kByMode, 1, Frame::kStream},
+    {0x0C, Kind::kRead, Addr::kFour, 1, Frame::kStream},
+    {0x02, Kind::kProgram, Addr::kByMode, 0, Frame::kData},
+    {0x12, Kind::kProgram, Addr::kFour, 0, Frame::kData},
+    {0x20, Kind::kErase4K, Addr::kByMode, 0, Frame::kBare},
+    {0x21, Kind::kErase4K, Addr::kFour, 0, Frame::kBare},
+    {0x52, Kind::kErase32K, Addr::kByMode, 0, Frame::kBare},
+    {0x5C, Kind::kErase32K, Addr::kFour, 0, Frame::kBare},
+    {0xD8, Kind::kErase64K, Addr::kByMode, 0, Frame::kBare},
+    {0xDC, Kind::kErase64K, Addr::kFour, 0, Frame::kBare},
+    {0xC7, Kind::kChipErase, Addr::kNone, 0, Frame::kBare},
+    {0x60, Kind::kChipErase, Addr::kNone, 0, Frame::kBare},
+    {0x9F, Kind::kJedecId, Addr::kNone, 0, Frame::kStream},
+    {0x90, Kind::kRems, Addr::kThree, 0, Frame::kStream},
+    {0xAB, Kind::kRes, Addr::kThree, 0, Frame::kStream},
+    {0xB7, Kind::kEnter4B, Addr::kNone, 0, Frame::kBare},
+    {0xE9, Kind::kExit4B, Addr::kNone, 0, Frame::kBare},
+    {0x17, Kind::kBankWrite, Addr::kNone, 0, Frame::kByte},
+    {0xC5, Kind::kBankWrite, Addr::kNone, 0, Frame::kByte},
+    {0x16, Kind::kBankRead, Addr::kNone, 0, Frame::kStream},
+    {0xC8, Kind::kBankRead, Addr::kNone, 0, Frame::kStream},
+    {0xE0, Kind::kDybRead, Addr::kFour, 0, Frame::kStream},
+    {0xE1, Kind::kDybWrite, Addr::kFour, 0, Frame::kByte},
+    {0x42, Kind::kOtpProgram, Addr::kThree, 0, Frame::kData},
+    {0x4B, Kind::kOtpRead, Addr::kThree, 1, Frame::kStream},
+    {0x44, Kind::kOtpErase, Addr::kThree, 0, Frame::kBare},
+    {0xB1, Kind::kEnterSecuredOtp, Addr::kNone, 0, Frame::kBare},
+    {0xC1, Kind::kExitSecuredOtp, Addr::kNone, 0, Frame::kBare},
+    {0x2B, Kind::kSecurityRead, Addr::kNone, 0, Frame::kStream},
+    {0x2F, Kind::kSecurityWrite, Addr::kNone, 0, Frame::kBare},
+    {0x68, Kind::kProtectMode, Addr::kNone, 0, Frame::kBare},
+    {0x98, Kind::kGlobalUnlock, Addr::kNone, 0, Frame::kBare},
+    {0x7E, Kind::kGlobalLock, Addr::kNone, 0, Frame::kBare},
+    {0xB9, Kind::kDeepPowerDown, Addr::kNone, 0, Frame::kBare},
+    {0x66, Kind::kResetEnable, Addr::kNone, 0, Frame::kBare},
+    {0x99, Kind::kReset, Addr::kNone, 0, Frame::kBare},
+    {0x30, Kind::kClearStatus, Addr::kNone, 0, Frame::kBare},
 };
 // clang-format on
 
-bool Available(const Preset& p, Kind kind) {
-    switch (kind) {
+bool Available(const Preset& p, const Chip::Command& c) {
+    if (c.addr == Addr::kFour && c.kind != Kind::kDybRead && c.kind != Kind::kDybWrite &&
+        !p.fourByteOpcodes) {
+        return false;
+    }
+    switch (c.kind) {
         case Kind::kReadFlag:
             return p.flagStatus;
         case Kind::kEnter4B:
@@ -104,6 +143,8 @@ bool Available(const Preset& p, Kind kind) {
         case Kind::kOtpProgram:
         case Kind::kOtpRead:
             return p.secRegSize != 0;
+        case Kind::kOtpErase:
+            return p.secRegLocks != 0;
         case Kind::kEnterSecuredOtp:
         case Kind::kExitSecuredOtp:
         case Kind::kSecurityRead:
@@ -113,6 +154,8 @@ bool Available(const Preset& p, Kind kind) {
         case Kind::kGlobalUnlock:
         case Kind::kGlobalLock:
             return p.dyb == DybDefault::kProtected && p.hybrid == Hybrid::kNone;
+        case Kind::kClearStatus:
+            return p.failFlags;
         default:
             return true;
     }
@@ -133,6 +176,7 @@ uint16_t WelRuleOf(Kind kind) {
         case Kind::kDybWrite:
             return kWelDyb;
         case Kind::kOtpProgram:
+        case Kind::kOtpErase:
             return kWelOtp;
         case Kind::kSecurityWrite:
         case Kind::kProtectMode:
@@ -147,12 +191,14 @@ uint16_t WelRuleOf(Kind kind) {
     }
 }
 
-bool AllowedWhileBusy(Kind kind) {
+bool StatusRead(Kind kind) {
     return kind == Kind::kReadSr1 || kind == Kind::kReadSr2 || kind == Kind::kReadFlag;
 }
 
 constexpr size_t kMaxData = 16;  // register writes carry a few bytes at most
 constexpr uint8_t kSecuredOtpLocked = 0x02;
+constexpr uint8_t kProgramError = 0x40, kEraseError = 0x20;  // P_ERR and E_ERR of SR1
+constexpr uint32_t kSecRegBytes = 256;                       // one numbered security register
 
 }  // namespace
 
@@ -180,6 +226,8 @@ void Chip::PowerUp() {
     wel_ = fourByte_ = deepPowerDown_ = securedOtpMode_ = resetEnabled_ = false;
     bank_ = 0;
     busyUntil_ = 0;
+    busyReads_ = 0;
+    failed_ = 0;
     const DybDefault dyb = options_.dyb.value_or(preset_.dyb);
     std::fill(dyb_.begin(), dyb_.end(), dyb == DybDefault::kProtected ? 1 : 0);
 }
@@ -191,11 +239,12 @@ void Chip::PowerDown() {
 }
 
 bool Chip::Busy() const {
-    return clock_() < busyUntil_;
+    return failed_ != 0 || busyReads_ > 0 || clock_() < busyUntil_;
 }
 
 uint8_t Chip::Status1() const {
-    return static_cast<uint8_t>((nv_.sr1 & ~0x03) | (wel_ ? 0x02 : 0) | (Busy() ? 0x01 : 0));
+    return static_cast<uint8_t>((nv_.sr1 & ~0x03) | failed_ | (wel_ ? 0x02 : 0) |
+                                (Busy() ? 0x01 : 0));
 }
 
 void Chip::Select() {
@@ -216,9 +265,10 @@ void Chip::Begin(uint8_t opcode) {
     addressBytes_ = dummyBytes_ = 0;
     const auto* it = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const Command& c) { return c.opcode == opcode; });
-    if (it == std::end(kCommands) || !Available(preset_, it->kind)) return;
+    if (it == std::end(kCommands) || !Available(preset_, *it)) return;
     if (deepPowerDown_ && it->kind != Kind::kRes) return;
-    if (Busy() && !AllowedWhileBusy(it->kind)) return;
+    // A chip held busy by a refused program or erase takes the clear-status command too.
+    if (Busy() && !StatusRead(it->kind) && !(failed_ && it->kind == Kind::kClearStatus)) return;
     cmd_ = it;
     switch (it->addr) {
         case Addr::kNone:
@@ -235,7 +285,7 @@ void Chip::Begin(uint8_t opcode) {
             break;
     }
     dummyBytes_ = it->dummy;
-    if (it->kind == Kind::kProgram) {
+    if (it->kind == Kind::kProgram || it->kind == Kind::kOtpProgram) {
         std::fill(pageTouched_.begin(), pageTouched_.end(), 0);
     }
 }
@@ -272,18 +322,19 @@ uint32_t Chip::FullAddress() const {
 }
 
 uint8_t Chip::ArrayByte(uint32_t address) const {
-    return array_[address % preset_.size];
+    // Array sizes are powers of two: the address wraps at the top.
+    return array_[address & (preset_.size - 1)];
 }
 
 uint8_t Chip::ReadOut() {
     const uint32_t i = dataIndex_;
     switch (cmd_->kind) {
         case Kind::kReadSr1:
-            return Status1();
+            return StatusPolled(Status1());
         case Kind::kReadSr2:
             return nv_.sr2;
         case Kind::kReadFlag:
-            return Busy() ? 0x00 : 0x80;
+            return StatusPolled(Busy() ? 0x00 : 0x80);
         case Kind::kJedecId:
             return i < preset_.jedecLength ? preset_.jedec[i] : 0x00;
         case Kind::kRems:
@@ -296,8 +347,11 @@ uint8_t Chip::ReadOut() {
             return nv_.security;
         case Kind::kDybRead:
             return dyb_[ProtectUnit(address_ % preset_.size)] ? 0x00 : 0xFF;
-        case Kind::kOtpRead:
-            return nv_.secReg[(address_ + i) % preset_.secRegSize];
+        case Kind::kOtpRead: {
+            if (!preset_.secRegLocks) return nv_.secReg[(address_ + i) % preset_.secRegSize];
+            const std::span<uint8_t> reg = SecurityRegister(address_);
+            return reg.empty() ? 0xFF : reg[(address_ + i) % kSecRegBytes];
+        }
         case Kind::kRead: {
             if (securedOtpMode_) {
                 const std::span<uint8_t> otp = SecuredOtp();
@@ -314,12 +368,35 @@ uint8_t Chip::ReadOut() {
     }
 }
 
+bool Chip::WholeFrame() const {
+    if (!cmd_ || count_ < static_cast<uint32_t>(addressBytes_)) return false;
+    const uint32_t data = count_ - static_cast<uint32_t>(addressBytes_);
+    switch (cmd_->frame) {
+        case Frame::kStream:
+            return true;
+        case Frame::kData:
+            return data >= 1;
+        case Frame::kBare:
+            return data == 0;
+        case Frame::kByte:
+            return data == 1;
+        case Frame::kStatus:
+            return data >= 1 && data <= preset_.statusBytes;
+    }
+    return false;
+}
+
 void Chip::Deselect() {
     if (!selected_) return;
     selected_ = false;
-    const bool complete = cmd_ && count_ >= static_cast<uint32_t>(addressBytes_);
-    if (complete) Execute();
+    if (WholeFrame()) Execute();
     cmd_ = nullptr;
+}
+
+void Chip::Refuse(uint8_t flag) {
+    if (!preset_.failFlags) return;
+    failed_ |= flag;
+    wel_ = true;  // the latch is cleared only by an operation that ends well
 }
 
 void Chip::StartBusy(uint64_t ns, bool stuck) {
@@ -375,8 +452,10 @@ void Chip::Execute() {
             }
             break;
         case Kind::kOtpProgram:
-            ProgramPage({nv_.secReg, preset_.secRegSize}, address_);
-            StartBusy(preset_.pageProgramNs, false);
+            ProgramSecurity();
+            break;
+        case Kind::kOtpErase:
+            EraseSecurity();
             break;
         case Kind::kEnterSecuredOtp:
             securedOtpMode_ = true;
@@ -408,28 +487,89 @@ void Chip::Execute() {
         case Kind::kReset:
             if (wasResetEnabled) PowerUp();
             break;
+        case Kind::kClearStatus:
+            failed_ = 0;
+            break;
         default:
             break;
     }
 }
 
 void Chip::WriteStatus() {
-    if (data_.empty()) return;
     nv_.sr1 =
         static_cast<uint8_t>((nv_.sr1 & ~preset_.sr1Writable) | (data_[0] & preset_.sr1Writable));
     if (data_.size() >= 2) {
         nv_.sr2 = static_cast<uint8_t>((nv_.sr2 & ~preset_.sr2Writable) |
-                                       (data_[1] & preset_.sr2Writable));
+                                       (data_[1] & preset_.sr2Writable) |
+                                       (data_[1] & preset_.secRegLocks));
+    } else {
+        nv_.sr2 &= static_cast<uint8_t>(~preset_.sr2ClearedByOneByte);
     }
     StartBusy(preset_.statusWriteNs, false);
 }
 
+std::span<uint8_t> Chip::SecurityRegister(uint32_t address) const {
+    const uint32_t n = (address >> 12) & 0xF;
+    if (n == 0 || n * kSecRegBytes > preset_.secRegSize || (address & 0xF00) != 0) return {};
+    return {nv_.secReg + (n - 1) * kSecRegBytes, kSecRegBytes};
+}
+
+bool Chip::SecurityLocked(uint32_t address) const {
+    const uint32_t n = (address >> 12) & 0xF;
+    const uint8_t locks = preset_.secRegLocks;
+    // Lock bit n is the n-th set bit of the preset's lock mask.
+    int seen = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (!(locks & (1 << bit))) continue;
+        if (++seen == static_cast<int>(n)) return (nv_.sr2 & (1 << bit)) != 0;
+    }
+    return false;
+}
+
+void Chip::ProgramSecurity() {
+    if (!WritePowered()) return;
+    if (!preset_.secRegLocks) {
+        ProgramPage({nv_.secReg, preset_.secRegSize}, address_);
+    } else {
+        const std::span<uint8_t> reg = SecurityRegister(address_);
+        if (reg.empty() || SecurityLocked(address_)) return;
+        ProgramPage(reg, address_ % kSecRegBytes);
+    }
+    StartBusy(preset_.pageProgramNs, false);
+}
+
+void Chip::EraseSecurity() {
+    const std::span<uint8_t> reg = SecurityRegister(address_);
+    if (!WritePowered() || reg.empty() || SecurityLocked(address_)) return;
+    std::fill(reg.begin(), reg.end(), 0xFF);
+    StartBusy(preset_.subsectorEraseNs, false);
+}
+
+bool Chip::WritePowered() const {
+    // Without a probe (a chip on its own, off the board) supply 0 counts as on.
+    return !preset_.programNeedsVpp || !options_.vpp || options_.vpp();
+}
+
+uint8_t Chip::StatusPolled(uint8_t value) {
+    if (busyReads_ > 0) --busyReads_;
+    return value;
+}
+
+void Chip::StartErase(uint64_t ns) {
+    if (options_.eraseReads > 0) {
+        busyReads_ = options_.eraseReads;
+        return;
+    }
+    StartBusy(options_.eraseNs ? options_.eraseNs : ns, options_.stuckAfterErase);
+}
+
 void Chip::Program(uint32_t address) {
+    if (!WritePowered()) return;
     if (securedOtpMode_) {
         if (nv_.security & kSecuredOtpLocked) return;
         ProgramPage(SecuredOtp(), address);
     } else {
-        if (Protected(address)) return;
+        if (Protected(address)) return Refuse(kProgramError);
         ProgramPage(array_, address);
     }
     StartBusy(preset_.pageProgramNs, options_.stuckAfterProgram);
@@ -447,26 +587,50 @@ void Chip::ProgramPage(std::span<uint8_t> memory, uint32_t address) {
 }
 
 void Chip::EraseRange(uint32_t address, uint32_t size) {
-    if (securedOtpMode_) return;
+    if (securedOtpMode_ || !WritePowered()) return;
     const uint32_t base = (address % preset_.size) & ~(size - 1);
+    // On a hybrid chip a 4-KiB erase exists only in the split sectors; elsewhere it is not run.
+    if (size == kSubsector && preset_.hybrid != Hybrid::kNone && !InSplitSectors(base)) return;
     for (uint32_t a = base; a < base + size; a += kSubsector) {
-        if (Protected(a)) return;
+        if (Protected(a)) return Refuse(kEraseError);
     }
     std::fill_n(array_.begin() + base, size, 0xFF);
-    StartBusy(size <= kSubsector ? preset_.subsectorEraseNs : preset_.sectorEraseNs,
-              options_.stuckAfterErase);
+    StartErase(size <= kSubsector ? preset_.subsectorEraseNs : preset_.sectorEraseNs);
 }
 
 void Chip::ChipErase() {
-    // A chip erase is refused as a whole while any part of the array is protected.
-    if (securedOtpMode_ || AnyProtected()) return;
-    std::fill(array_.begin(), array_.end(), 0xFF);
-    StartBusy(preset_.chipEraseNs, options_.stuckAfterErase);
+    if (securedOtpMode_ || !WritePowered()) return;
+    if (preset_.hybrid != Hybrid::kNone) {
+        // Not run while BP bits are set; sectors with their DYB bit set are passed over. No
+        // error flag either way.
+        if ((nv_.sr1 & preset_.bpMask) != 0) return;
+        for (uint32_t a = 0; a < preset_.size; a += kSubsector) {
+            if (!dyb_[ProtectUnit(a)]) std::fill_n(array_.begin() + a, kSubsector, 0xFF);
+        }
+    } else {
+        // Refused as a whole while any part of the array is protected.
+        if (AnyProtected()) return;
+        std::fill(array_.begin(), array_.end(), 0xFF);
+    }
+    StartErase(preset_.chipEraseNs);
 }
 
 bool Chip::AnyProtected() const {
     if ((nv_.sr1 & preset_.bpMask) != 0) return true;
     return std::any_of(dyb_.begin(), dyb_.end(), [](uint8_t b) { return b != 0; });
+}
+
+bool Chip::InSplitSectors(uint32_t address) const {
+    constexpr uint32_t kSplit = 2 * kSector;
+    switch (preset_.hybrid) {
+        case Hybrid::kBottom:
+            return address < kSplit;
+        case Hybrid::kTop:
+            return address >= preset_.size - kSplit;
+        case Hybrid::kNone:
+            break;
+    }
+    return false;
 }
 
 size_t Chip::ProtectUnit(uint32_t address) const {

@@ -25,9 +25,12 @@ constexpr uint32_t kNvMagic = 0x4E4F5231;
 
 // Settings of one chip beside its preset, and faults a test can ask for.
 struct Options {
-    std::optional<DybDefault> dyb;   // in place of the preset's power-up DYB state
-    bool stuckAfterProgram = false;  // busy never clears once a page program started
-    bool stuckAfterErase = false;    // likewise for every erase
+    std::optional<DybDefault> dyb{};  // in place of the preset's power-up DYB state
+    bool stuckAfterProgram = false;   // busy never clears once a page program started
+    bool stuckAfterErase = false;     // likewise for every erase
+    uint64_t eraseNs = 0;             // every erase takes this long (0: the preset's times)
+    uint32_t eraseReads = 0;          // every erase stays busy for this many status reads
+    std::function<bool()> vpp{};      // supply 0 is on (for a preset whose programs need it)
 };
 
 class Chip {
@@ -63,14 +66,24 @@ class Chip {
   private:
     void Begin(uint8_t opcode);
     uint8_t ReadOut();
+    bool WholeFrame() const;
     void Execute();
+    void Refuse(uint8_t flag);
     void Program(uint32_t address);
     void EraseRange(uint32_t address, uint32_t size);
     void ChipErase();
     void WriteStatus();
     void StartBusy(uint64_t ns, bool stuck);
+    void StartErase(uint64_t ns);
+    uint8_t StatusPolled(uint8_t value);
+    bool WritePowered() const;
+    std::span<uint8_t> SecurityRegister(uint32_t address) const;
+    bool SecurityLocked(uint32_t address) const;
+    void ProgramSecurity();
+    void EraseSecurity();
     bool AnyProtected() const;
     bool BpProtected(uint32_t address) const;
+    bool InSplitSectors(uint32_t address) const;
     size_t ProtectUnit(uint32_t address) const;
     uint32_t FullAddress() const;
     uint8_t ArrayByte(uint32_t address) const;
@@ -92,6 +105,8 @@ class Chip {
     bool resetEnabled_ = false;
     uint8_t bank_ = 0;
     uint64_t busyUntil_ = 0;
+    uint8_t failed_ = 0;        // P_ERR and E_ERR: busy until cleared
+    uint32_t busyReads_ = 0;    // status reads an erase of Options::eraseReads stays busy for
     std::vector<uint8_t> dyb_;  // 1 protected, per protect unit
 
     // The cycle in progress.

@@ -2,6 +2,7 @@
 // serves every serial NOR flash program. The rows follow the chips' published command sets.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -60,6 +61,20 @@ struct Preset {
     bool flagStatus = false;      // 0x70 flag status register
     uint64_t pageProgramNs, subsectorEraseNs, sectorEraseNs, chipEraseNs, statusWriteNs;
     uint8_t sr1Default = 0, sr2Default = 0;  // factory values of the non-volatile status bits
+    // A program or erase that protection refuses sets P_ERR (SR1 bit 6) or E_ERR (bit 5), and
+    // the chip stays busy until a clear-status command (0x30) or a power cycle. Without it the
+    // command is ignored and the chip is ready at once.
+    bool failFlags = false;
+    uint8_t statusBytes = 2;  // data bytes a status write (0x01) takes: 1, or 1 and 2
+    // Bits of SR2 that a status write of one byte clears (0: SR2 is kept).
+    uint8_t sr2ClearedByOneByte = 0;
+    // The commands with a 4-byte address (0x12, 0x13, 0x0C, 0x21, 0x5C, 0xDC) are taken.
+    bool fourByteOpcodes = false;
+    // Numbered security registers: register n (1, 2, ...) of 256 bytes at addresses n << 12, its
+    // page wrapping inside it, erased by 0x44 and locked for good by SR2 bit n of these (a status
+    // write sets them, nothing clears them). 0: one flat OTP area of secRegSize bytes.
+    uint8_t secRegLocks = 0;
+    bool programNeedsVpp = false;  // programs and erases run only while supply 0 is on
 };
 
 constexpr uint32_t kMiB = 1u << 20;
@@ -88,7 +103,9 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 30'000'000,
      .sectorEraseNs = 150'000'000,
      .chipEraseNs = 30'000'000'000ull,
-     .statusWriteNs = 5'000'000},
+     .statusWriteNs = 5'000'000,
+     .failFlags = true,
+     .fourByteOpcodes = true},
     // The same with the sub-sectors at the top and a 512-byte page buffer.
     {.name = "hybrid32m_top_p512",
      .size = 32 * kMiB,
@@ -111,7 +128,9 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 30'000'000,
      .sectorEraseNs = 150'000'000,
      .chipEraseNs = 30'000'000'000ull,
-     .statusWriteNs = 5'000'000},
+     .statusWriteNs = 5'000'000,
+     .failFlags = true,
+     .fourByteOpcodes = true},
     // As hybrid32m_bottom, but a 3-byte-address read wraps inside its 16-MiB bank.
     {.name = "hybrid32m_wrap",
      .size = 32 * kMiB,
@@ -132,7 +151,9 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 30'000'000,
      .sectorEraseNs = 150'000'000,
      .chipEraseNs = 30'000'000'000ull,
-     .statusWriteNs = 5'000'000},
+     .statusWriteNs = 5'000'000,
+     .failFlags = true,
+     .fourByteOpcodes = true},
     // 16 MiB, 3-byte addresses, BP bits with TB in SR1, security registers.
     {.name = "uniform16m",
      .size = 16 * kMiB,
@@ -151,7 +172,9 @@ constexpr std::array<Preset, 9> kPresets{{
      .sectorEraseNs = 150'000'000,
      .chipEraseNs = 20'000'000'000ull,
      .statusWriteNs = 10'000'000,
-     .sr2Default = 0x02},
+     .sr2Default = 0x02,
+     .sr2ClearedByOneByte = 0x03,
+     .secRegLocks = 0x38},
     // 2 MiB, 3-byte addresses.
     {.name = "uniform2m",
      .size = 2 * kMiB,
@@ -169,7 +192,9 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 45'000'000,
      .sectorEraseNs = 150'000'000,
      .chipEraseNs = 5'000'000'000ull,
-     .statusWriteNs = 10'000'000},
+     .statusWriteNs = 10'000'000,
+     .sr2ClearedByOneByte = 0x03,
+     .secRegLocks = 0x38},
     // 64 MiB, 4-byte mode and bank register, secured OTP region, security register.
     {.name = "bank64m_otp",
      .size = 64 * kMiB,
@@ -178,6 +203,7 @@ constexpr std::array<Preset, 9> kPresets{{
      .remsMaker = 0xC2,
      .remsDevice = 0x19,
      .resId = 0x19,
+     .welRules = kWelUsual | kWelBank,
      .sr1Writable = 0xFC,
      .sr2Writable = 0x40,
      .bpMask = 0x3C,
@@ -190,7 +216,8 @@ constexpr std::array<Preset, 9> kPresets{{
      .sectorEraseNs = 200'000'000,
      .chipEraseNs = 60'000'000'000ull,
      .statusWriteNs = 10'000'000,
-     .sr2Default = 0x07},
+     .sr2Default = 0x07,
+     .fourByteOpcodes = true},
     // 64 MiB with a flag status register and the extended address register.
     {.name = "flag64m",
      .size = 64 * kMiB,
@@ -212,7 +239,10 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 50'000'000,
      .sectorEraseNs = 300'000'000,
      .chipEraseNs = 60'000'000'000ull,
-     .statusWriteNs = 8'000'000},
+     .statusWriteNs = 8'000'000,
+     .statusBytes = 1,
+     .fourByteOpcodes = true,
+     .programNeedsVpp = true},
     // 2 MiB chip identified by 0x90, secured OTP region (entered with 0xB1).
     {.name = "rems2m_otp",
      .size = 2 * kMiB,
@@ -229,7 +259,9 @@ constexpr std::array<Preset, 9> kPresets{{
      .subsectorEraseNs = 60'000'000,
      .sectorEraseNs = 700'000'000,
      .chipEraseNs = 15'000'000'000ull,
-     .statusWriteNs = 40'000'000},
+     .statusWriteNs = 40'000'000,
+     .statusBytes = 1,
+     .fourByteOpcodes = true},
     // 4 MiB chip whose blocks power up locked and open with the global unlock (0x98).
     {.name = "globallock4m",
      .size = 4 * kMiB,
@@ -248,6 +280,10 @@ constexpr std::array<Preset, 9> kPresets{{
      .chipEraseNs = 50'000'000,
      .statusWriteNs = 1'000'000},
 }};
+
+static_assert(std::all_of(kPresets.begin(), kPresets.end(),
+                          [](const Preset& p) { return (p.size & (p.size - 1)) == 0; }),
+              "array sizes are powers of two");
 
 // The preset of that name, or nullptr.
 const Preset* FindPreset(std::string_view name);

@@ -194,7 +194,7 @@ void Chip::WriteRegister(uint32_t address, uint8_t value) {
 
 void Chip::WriteMemory(uint32_t address, uint8_t value, uint64_t ns) {
     Place r;
-    Locate(address, r);
+    if (!Locate(address, r)) return;       // outside flash and EEPROM: nothing there
     if (!(r.flash ? pul_ : dul_)) return;  // locked: the write is ignored
     const bool ubc = r.flash && r.offset < Options()[kUbcOption] * uint32_t{preset_.pageBytes};
     if (ropLatched_ || ubc) {

@@ -1,5 +1,7 @@
+// The operation table of the SPI NOR programs with the array operations only; each program
+// that adds this file defines the handlers of spinor_ops.h.
 #include "framework/driver.h"
-#include "program.h"
+#include "spinor_ops.h"
 
 OpEntry OpTable[] = {
     {"AUTO", nullptr}, {"ReadId", ReadId},   {"Program", Program},
