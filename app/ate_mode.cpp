@@ -87,6 +87,28 @@ bool LoadProject(const char* name) {
     return true;
 }
 
+// One start: the project of a number other than the one loaded is selected and unpacked
+// first (loaded then names it, or 0 when it could not be).
+void RunNumber(int number, const char* name, int& loaded) {
+    if (number != loaded) {
+        loaded = LoadProject(name) ? number : 0;
+        if (loaded == 0) {
+            // The equipment reads the result from the LEDs: the last run's must not stand.
+            ResultLed(-1);
+            return;
+        }
+    }
+    ShiftPos(0);
+    AutoRun();
+}
+
+// The start line has dropped once two samples kSampleMs apart both read low.
+void WaitForStartToDrop() {
+    for (int again = 1;;) {
+        if (Sampled(kStartLine, again) == 0 && again == 0) return;
+    }
+}
+
 }  // namespace
 
 int CmpName(const void* a, const void* b) {
@@ -125,21 +147,8 @@ void AteLoop() {
             int start = 0;
             if (Sampled(kStartLine, start) != start || start == 0) continue;
             Console("#D:ATE start algo\n");
-            bool runnable = true;
-            if (number != loaded) {
-                loaded = number;
-                runnable = LoadProject(name);
-                if (!runnable) loaded = 0;
-            }
-            if (runnable) {
-                ShiftPos(0);
-                AutoRun();
-            } else {
-                // The equipment reads the result from the LEDs: the last run's must not stand.
-                ResultLed(-1);
-            }
-            for (int again = 1; Sampled(kStartLine, again) != 0 || again != 0;) {
-            }
+            RunNumber(number, name, loaded);
+            WaitForStartToDrop();
             ShowWaitingStart();
             if (Param.SnEnable != 1) LcdClrLine(84);
         } else if (number > count) {
