@@ -74,6 +74,26 @@ void StepWordDigit(Field& field, bool up, int64_t limit) {
     if (grows && int64_t(FieldValue(field)) > limit) field[kFieldDigits - 1] = was;
 }
 
+// RIGHT and LEFT move the cursor and its index over the columns 0 to last: true when the key
+// was one of them.
+bool MoveCursor(int key, int& index, int last) {
+    if (key == kKeyRight) {
+        if (index < last) {
+            LcdCmd(kLcdCursorRight);
+            ++index;
+        }
+        return true;
+    }
+    if (key == kKeyLeft) {
+        if (index > 0) {
+            LcdCmd(kLcdCursorLeft);
+            --index;
+        }
+        return true;
+    }
+    return false;
+}
+
 void ShowRangeField(bool end, const Field& field) {
     char text[32];
     std::snprintf(text, sizeof text, end ? "ENDADDR  :%s" : "STARTADDR:%s", field);
@@ -212,17 +232,13 @@ int SumRange() {
     int active = 1, index = kFieldDigits - 1;
     for (;;) {
         const int key = GetKey();
-        bool changed = false;
         if (key == kKeyEsc) return 0;
-        if (key == kKeyRight && index < kAfterField) {
-            LcdCmd(kLcdCursorRight);
-            ++index;
-        } else if (key == kKeyLeft && index > 0) {
-            LcdCmd(kLcdCursorLeft);
-            --index;
-        } else if ((key == kKeyUp || key == kKeyDown) && index < kAfterField) {
+        if (MoveCursor(key, index, kAfterField)) continue;
+        if ((key == kKeyUp || key == kKeyDown) && index < kAfterField) {
             StepDigit(fields[active], index, key == kKeyUp, BufferSize() - 1);
-            changed = true;
+            // The digit as it stands now (a refused step puts the old one back), the cursor on it.
+            LcdPutc((active == 1 ? kEndDigitsAt : kStartDigitsAt) + index, fields[active][index]);
+            LcdCmd(kLcdCursorLeft);
         } else if (key == kKeyUp || key == kKeyDown) {
             active = 1 - active;
             ShowRangeField(active == 1, fields[active]);
@@ -238,10 +254,6 @@ int SumRange() {
             }
             active = 1;
             index = kAfterField;
-        }
-        if (changed && index != kAfterField) {
-            LcdPutc((active == 1 ? kEndDigitsAt : kStartDigitsAt) + index, fields[active][index]);
-            LcdCmd(kLcdCursorLeft);
         }
     }
 }
@@ -282,13 +294,8 @@ void MenuDisplayBuffer() {
             const int key = GetKey();
             if (key == kKeyEsc || key == kKeyEnter) break;
             const bool up = key == kKeyUp;
-            if (key == kKeyRight && index < kLastWordDigit) {
-                LcdCmd(kLcdCursorRight);
-                ++index;
-            } else if (key == kKeyLeft && index > 0) {
-                LcdCmd(kLcdCursorLeft);
-                --index;
-            } else if ((key == kKeyUp || key == kKeyDown) && index < kFieldDigits) {
+            if (MoveCursor(key, index, kLastWordDigit)) continue;
+            if ((key == kKeyUp || key == kKeyDown) && index < kFieldDigits) {
                 if (index == kFieldDigits - 1) {
                     StepWordDigit(address, up, LastWordAddress());
                 } else {

@@ -10,10 +10,6 @@
 // board's virtual clock, so they cost no wall time here. Exits 1 when the control program's
 // share of mass production reaches 5 %.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,11 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "board_fixture.h"
 #include "counter_reporter.h"
 #include "external_inputs.h"
-#include "pcpeer.h"
+#include "nor_chip.h"
 #include "prjbuild.h"
-#include "test_board.h"
 
 namespace {
 
@@ -42,28 +38,18 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// A project programming [start, start + kImage) of the chip with its own pattern: ReadId,
-// Erase, BlankCheck, Program, Verify.
+// The SPI NOR project of the tests (ReadId, Erase, BlankCheck, Program, Verify), programming
+// [start, start + kImage) of the chip with a pattern of its own.
 prjbuild::Bytes NorProject(uint32_t start, uint32_t seed, bool serialNumber) {
-    prjbuild::Project p;
-    p.param = prjbuild::MakeParam(
-        {.deviceName = "NOR32",
-         .description = "serial NOR",
-         .opNames = "ReadId,Program,Read,Verify,BlankCheck,Erase,Protect,Unprotect",
-         .autoSeq = "16524",
-         .vccLevel = 33,
-         .vppLevel = 33});
+    prjbuild::Project p = e2e::NorProject();
     p.param.AreaStart[0] = start;
     p.param.AreaLength[0] = start + kImage;  // the program's end address
     p.param.AreaEnd[0] = start + kImage - 1;
-    p.param.IdMaker = 0x01;
-    p.param.IdDevice = 0x02;
     p.param.GDelay = 50;
-    p.algo = prjbuild::ReadFile(NOR_PROGRAM);
     prjbuild::Bytes image(start + kImage, 0xFF);
     const prjbuild::Bytes pattern = prjbuild::Pattern(kImage, seed);
     std::copy(pattern.begin(), pattern.end(), image.begin() + start);
-    p.buffers.push_back(image);
+    p.buffers = {image};
     if (serialNumber) {
         p.param.SnEnable = 1;
         p.snRecord = prjbuild::Bytes(kRecord, kRecord + std::strlen(kRecord));
@@ -108,38 +94,25 @@ class ConsoleTail {
 class BenchBoard {
   public:
     BenchBoard() {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("BOARD_SIM_ROOT", box_.Root().c_str(), 1);
-            const int console =
-                open(box_.Host("/console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(console, 1);
-            execl(APP_PATH, "app", nullptr);
-            _exit(127);
-        }
-        for (int waited = 0; waited < 10000 && Console().find("#D:loglevel:") == std::string::npos;
-             waited += 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        board_.Start();
+        board_.WaitConsole("#D:loglevel:");
         Press(kEnter);  // standalone
     }
-    ~BenchBoard() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
     void Put(const std::string& name, const prjbuild::Bytes& file) {
-        box_.Write("/tmp/mmc/" + name, file);
+        board_.WriteFile("/tmp/mmc/" + name, file);
     }
     void Put(const std::string& name, const std::string& text) {
-        box_.WriteText("/tmp/mmc/" + name, text);
+        board_.WriteText("/tmp/mmc/" + name, text);
     }
-    const std::string& Root() const { return box_.Root(); }
-    std::string Console() const { return box_.ReadText("/console.txt"); }
+    const std::string& Root() const { return board_.Root(); }
+    std::string Console() const { return board_.Console(); }
 
     void Press(int key) {
-        peer_.PressKey(key);
-        while (peer_.KeysWaiting() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        board_.Peer().PressKey(key);
+        while (board_.Peer().KeysWaiting() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::string Line(int n) const { return peer_.LcdLines()[size_t(n)]; }
+    std::string Line(int n) { return board_.Peer().LcdLines()[size_t(n)]; }
     // Polls the console and the panel until done() holds; false after 60 s.
     template <typename Done>
     bool Until(Done done) {
@@ -160,12 +133,10 @@ class BenchBoard {
     double RunSeconds(size_t n) const { return Seconds(tail.ends[n] - tail.starts[n]); }
 
   private:
-    TestBoard box_{{.target = "spinor", .preset = "hybrid32m_bottom", .bare = true}};
-    pid_t pid_ = -1;
-    pcpeer::Peer peer_{box_.Root()};
+    e2e::Board board_{e2e::kNorBoard};
 
   public:
-    ConsoleTail tail{box_.Host("/console.txt")};
+    ConsoleTail tail{board_.Host("/console.txt")};
 };
 
 void Report(benchmark::State& state, double program, double control) {

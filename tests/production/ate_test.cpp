@@ -1,8 +1,6 @@
 // ATE mode: the card's projects numbered in sorted name order, the number lines and the start
 // line each sampled twice, AUTO once per rising start with the chip programmed by the selected
 // project, and a project selected and unpacked again only when the number changes.
-#include <chrono>
-#include <thread>
 
 #include "external_inputs.h"
 #include "production_board.h"
@@ -11,10 +9,6 @@ namespace e2e {
 namespace {
 
 constexpr uint32_t kImage = 0x1000;
-
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // The board in ATE mode with number on the lines (not 0, which would not choose ATE mode).
 void StartAte(Board& board, int number) {

@@ -81,7 +81,7 @@ TEST_P(GroupRun, RunsTheMembersAndShowsTheFailedPositions) {
         EXPECT_EQ(NorChipBytes(board, at, kArea),
                   c.ran[k] ? AreaImage(projects[k], at, at + kArea) : Bytes(kArea, 0xFF))
             << "member " << k;
-        char line[48];
+        char line[96];
         std::snprintf(line, sizeof line, "#D:grp prj:%zu-m%zu.prj(p%d)\n", k, k,
                       c.positions[k] - 1);
         EXPECT_EQ(Count(board.Console(), line), k < c.started ? 1u : 0u) << line;

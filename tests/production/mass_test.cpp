@@ -2,9 +2,7 @@
 // device that stays in the socket for GDelay, the count and the serial number stepped in the
 // project file after each, no second run for a device left in, and a trigger too short to be
 // a device dropped as noise.
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "external_inputs.h"
 #include "production_board.h"
@@ -22,12 +20,7 @@ constexpr int32_t kCs = 0x5A3C;
 prjbuild::Project MassProject(int32_t countLeft) {
     prjbuild::Project project = NorAreaProject(0, kImage, 21, "16524");
     project.param.GDelay = 50;
-    project.param.SnEnable = 1;
-    project.snRecord = Bytes(kRecord, kRecord + std::strlen(kRecord));
-    project.snStart = kSnAt;
-    project.snEnd = kSnAt + 3;
-    project.snStep = 1;
-    project.snFormat = 1;
+    WithSerialNumber(project, kRecord, kSnAt, 4, 1);
     project.countLeft = countLeft;
     project.cs = kCs;
     return project;
@@ -43,10 +36,6 @@ void OpenMassProduction(Board& board, const prjbuild::Project& project) {
     ASSERT_EQ(Lcd(board, 2, "1:IO TRIGGER"), Row("1:IO TRIGGER"));
     Press(board, {kEnter});
     ASSERT_EQ(Lcd(board, 2, "    WAITING..."), Row("    WAITING...")) << board.Console();
-}
-
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::string SnLine(uint32_t number) {

@@ -20,6 +20,16 @@ prjbuild::Project NorAreaProject(uint32_t start, uint32_t end, uint32_t seed,
     return project;
 }
 
+void WithSerialNumber(prjbuild::Project& project, const std::string& record, uint32_t at,
+                      uint32_t length, uint8_t format) {
+    project.param.SnEnable = 1;
+    project.snRecord = Bytes(record.begin(), record.end());
+    project.snStart = at;
+    project.snEnd = at + length - 1;
+    project.snStep = 1;
+    project.snFormat = format;
+}
+
 Bytes AreaImage(const prjbuild::Project& project, uint32_t start, uint32_t end) {
     return Bytes(project.buffers[0].begin() + start, project.buffers[0].begin() + end);
 }
@@ -28,6 +38,10 @@ std::string AutoRow(const std::string& outcome) {
     std::string row = "  AUTO ";
     row.resize(13, ' ');
     return Row(row + outcome);
+}
+
+void Pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::array<int, 3> Leds(Board& board, const std::array<int, 3>& expected) {

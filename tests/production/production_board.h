@@ -15,6 +15,10 @@ namespace e2e {
 // Program, Verify, which leaves the rest of the chip as it is).
 prjbuild::Project NorAreaProject(uint32_t start, uint32_t end, uint32_t seed,
                                  const std::string& autoSeq = "124");
+// The serial number on: the record (the buffer digit, an address field, the value's byte
+// pairs) for the length bytes of buffer 0 at at, stepped by 1 in format.
+void WithSerialNumber(prjbuild::Project& project, const std::string& record, uint32_t at,
+                      uint32_t length, uint8_t format);
 // The area's bytes of such a project.
 Bytes AreaImage(const prjbuild::Project& project, uint32_t start, uint32_t end);
 
@@ -23,6 +27,8 @@ std::string AutoRow(const std::string& outcome);
 
 // The LEDs (busy, fail, pass) once they show expected, or as they are after 3 s.
 std::array<int, 3> Leds(Board& board, const std::array<int, 3>& expected);
+
+void Pause(int ms);
 
 // How often needle occurs in text.
 size_t Count(const std::string& text, const std::string& needle);

@@ -2,9 +2,6 @@
 // good run: the device got the last number, the record and the image keep it, and no further
 // production run of the project programs a device with it again, on the RUN screen, in
 // triggered mass production, in ATE mode and as a group member.
-#include <chrono>
-#include <cstring>
-#include <thread>
 
 #include "external_inputs.h"
 #include "production_board.h"
@@ -18,19 +15,10 @@ constexpr char kStopped[] = "PRJ STOP:SN OVERFLOW";
 
 prjbuild::Project LastNumberProject() {
     prjbuild::Project project = NorAreaProject(0, kImage, 50, "16524");
-    project.param.SnEnable = 1;
-    project.snRecord = Bytes(kRecord, kRecord + std::strlen(kRecord));
-    project.snStart = kSnAt;
-    project.snEnd = kSnAt + 1;
-    project.snStep = 1;
-    project.snFormat = 3;
+    WithSerialNumber(project, kRecord, kSnAt, 2, 3);
     // The image holds the record's number, as the PC builds it.
     project.buffers[0][kSnAt] = project.buffers[0][kSnAt + 1] = 0x39;
     return project;
-}
-
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // The good run with the last number: the chip has it, the file still holds it.
