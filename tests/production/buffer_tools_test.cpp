@@ -71,7 +71,7 @@ void PrintTo(const SumCase& c, std::ostream* os) {
 
 class Checksum : public ::testing::TestWithParam<SumCase> {};
 
-TEST_P(Checksum, IsShownAndStoredAsTheProjectSays) {
+TEST_P(Checksum, ShownAndStored) {
     const SumCase& c = GetParam();
     Board board(kTools);
     prjbuild::Project project = BufferProject(c.head);
@@ -179,7 +179,7 @@ class RangeEditor : public ::testing::TestWithParam<RangeCase> {};
 
 // The end field's last digit is under the cursor at first; UP and DOWN step the digit under it
 // and refuse a value past the buffer; UP or DOWN after the last digit switch the fields.
-TEST_P(RangeEditor, StepsDigitsWithinTheBuffer) {
+TEST_P(RangeEditor, StepsDigits) {
     const RangeCase& c = GetParam();
     Board board(kTools);
     prjbuild::Project project = BufferProject(prjbuild::Pattern(kBuffer0, 3));
@@ -319,7 +319,7 @@ class WordAddress : public ::testing::TestWithParam<AddressCase> {};
 
 // The last address digit moves by whole words (0, 4, 8, C); no address is taken whose word
 // does not lie inside buffer 0, so an edit never reaches the section after it.
-TEST_P(WordAddress, StaysOnWordsInsideTheBuffer) {
+TEST_P(WordAddress, StaysInside) {
     const AddressCase& c = GetParam();
     Board board(kTools);
     prjbuild::Project project = BufferProject(prjbuild::Pattern(c.size, 4), c.size);

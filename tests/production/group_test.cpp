@@ -57,7 +57,7 @@ void PrintTo(const GroupCase& c, std::ostream* os) {
 
 class GroupRun : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(GroupRun, RunsTheMembersAndShowsTheFailedPositions) {
+TEST_P(GroupRun, ShowsTheFailedPositions) {
     const GroupCase& c = GetParam();
     Board board(kNorBoard);
     std::vector<Member> members;

@@ -44,7 +44,7 @@ std::string SnLine(uint32_t number) {
     return Row(text);
 }
 
-TEST(MassProduction, EachDeviceIsProgrammedOnceWithItsSerialNumber) {
+TEST(MassProduction, EachDeviceOnceWithItsNumber) {
     Board board(kNorBoard);
     const prjbuild::Project project = MassProject(5);
     OpenMassProduction(board, project);
@@ -93,7 +93,7 @@ TEST(MassProduction, EachDeviceIsProgrammedOnceWithItsSerialNumber) {
 
 // A trigger is sampled again GDelay later: a pulse that has ended by then is noise; one that
 // lasts longer is a device, run once.
-TEST(MassProduction, TriggerShorterThanGDelayRunsNothing) {
+TEST(MassProduction, ShortTriggerRunsNothing) {
     Board board(kNorBoard);
     OpenMassProduction(board, MassProject(-1));
     NorChip(board, 0x00);
