@@ -1,26 +1,31 @@
-// Program and Verify of a 256 KiB mcu16_bdm_paged image (blocks 0x7C-0x7F) and of the whole
-// map mcu8_bdm_eeprom reaches (flash 0x1000-0x13FF and 0x1900-0xFFFF, both EEPROM halves),
-// the PC on the USB link. For each: the wall time, the board time (the virtual time of the
-// last bit cell) and the floor: every cell sent at the bit delay the program sets, every
-// cell received at the target clock (16 cycles), and the flash module's command times.
-// Exit status 1 when a run fails, the board time exceeds 1.5 x the floor, or a run takes 60 s
-// of wall time or more.
+// Program and Verify, the PC on the USB link, of: a 256 KiB mcu16_bdm_paged image (blocks
+// 0x7C-0x7F) and the whole map mcu8_bdm_eeprom reaches (flash 0x1000-0x13FF and 0x1900-0xFFFF,
+// both EEPROM halves) on the bit engine; the whole flash and EEPROM of mcu8_bdm_byteeng and a
+// 128 KiB mcu32_bdm image on the byte engine. For each: the wall time, the board time (from
+// the first bit cell to the end of the last) and the floor. On the bit engine: every cell sent
+// at the bit delay the program sets, every cell received at the target clock (16 cycles) and
+// the flash module's command times; on the byte engine: every cell at the target clock, the
+// pause after each received bit (mcu32_bdm's 1 us) and the module's times. Exit status 1 when
+// a run fails, the board time exceeds 1.5 x the floor, or a run takes 60 s (bit engine) or
+// 30 s (byte engine) of wall time or more.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 
 #include "bdm_job.h"
-#include "clock.h"
 #include "random_bytes.h"
 
 namespace {
 
-// The count of a sync answer (128 target cycles) in synthesizer clocks.
-int Count(double synthHz, double targetHz) {
-    return static_cast<int>(std::floor(128 * synthHz / targetHz + 1e-6));
-}
+// What a cell costs at least: the bit delay of a sent one (the byte engine: 0, its cells are
+// at the target clock), the pause after a received one.
+struct Floor {
+    double sentUs;
+    double recvPauseUs;
+    double targetHz;
+    double wallLimit;
+};
 
-bool Measure(BdmJob& job, const char* name, int op, double bitDelayUs, double targetHz) {
+bool Measure(BdmJob& job, const char* name, int op, const Floor& f) {
     const BdmEngineStats before = job.Engine();
     const sim::bdm::Counts cBefore = job.Counts();
     const auto t0 = std::chrono::steady_clock::now();
@@ -35,15 +40,17 @@ bool Measure(BdmJob& job, const char* name, int op, double bitDelayUs, double ta
     const uint64_t sent = after.cellsSent - before.cellsSent;
     const uint64_t received = after.cellsReceived - before.cellsReceived;
     const double flash = (job.Counts().flashBusyNs - cBefore.flashBusyNs) / 1e9;
-    const double floor = sent * bitDelayUs * 1e-6 + received * 16 / targetHz + flash;
-    const double board = after.lastCellEndNs / 1e9;
+    const double cell = 16 / f.targetHz;
+    const double floor = sent * (f.sentUs ? f.sentUs * 1e-6 : cell) +
+                         received * (cell + f.recvPauseUs * 1e-6) + flash;
+    const double board = (after.lastCellEndNs - after.firstCellNs) / 1e9;
     std::printf(
         "%-16s wall %6.2f s | board %8.3f s | cells %9llu out %8llu in | flash %7.3f s"
         " | floor %8.3f s | ratio %.2f\n",
         name, wall, board, static_cast<unsigned long long>(sent),
         static_cast<unsigned long long>(received), flash, floor, board / floor);
     std::fflush(stdout);  // before the next board's set-up forks
-    return board <= 1.5 * floor && wall < 60;
+    return board <= 1.5 * floor && wall < f.wallLimit;
 }
 
 bool Paged() {
@@ -54,9 +61,10 @@ bool Paged() {
     job.image = RandomBytes(0x40000, 41);
     // BdmSync measures at 32 MHz and sets 320 / f us.
     const double hz = job.preset.clock.hz;
-    const int f = 40960 / Count(32e6, hz);
-    bool ok = Measure(job, "paged Program", kOpProgram, 320 / f, hz);
-    return Measure(job, "paged Verify", kOpVerify, 320 / f, hz) && ok;
+    const int f = 40960 / SyncCount(32e6, hz);
+    const Floor floor{.sentUs = 320.0 / f, .recvPauseUs = 0, .targetHz = hz, .wallLimit = 60};
+    bool ok = Measure(job, "paged Program", kOpProgram, floor);
+    return Measure(job, "paged Verify", kOpVerify, floor) && ok;
 }
 
 bool Eeprom() {
@@ -69,11 +77,48 @@ bool Eeprom() {
     job.image = RandomBytes(0x10000, 42);
     // SpeedClass 0: the clock divider 1; the second BdmSync measures at 16 MHz and sets
     // 160 / f + 1 us.
-    sim::bdm::TargetClock clock(job.preset.clock);
-    clock.Write(job.preset.clock.divReg, 0x00);
-    const int f = 20480 / Count(16e6, clock.Hz());
-    bool ok = Measure(job, "eeprom Program", kOpProgram, 160 / f + 1, clock.Hz());
-    return Measure(job, "eeprom Verify", kOpVerify, 160 / f + 1, clock.Hz()) && ok;
+    const double hz = ChipHz(job.preset, {.divider = 0x00});
+    const int f = 20480 / SyncCount(16e6, hz);
+    const Floor floor{.sentUs = 160.0 / f + 1, .recvPauseUs = 0, .targetHz = hz, .wallLimit = 60};
+    bool ok = Measure(job, "eeprom Program", kOpProgram, floor);
+    return Measure(job, "eeprom Verify", kOpVerify, floor) && ok;
+}
+
+bool Byteeng() {
+    BdmJob job(BYTEENG_PATH, "byteeng", "", true, "BDMBYTE");
+    job.param.ParamWords[0] = 0x3200;  // and the low range 0x1040-0x2FFF
+    job.param.ParamWords[1] = 0x3200;  // the whole EEPROM
+    job.param.ParamWords[2] = 0xFF6E;
+    job.param.ParamWords[3] = 0xFF6F;
+    job.param.AreaLength[0] = 0x10000;
+    job.param.ConfigBlock[0] = 0x12;
+    job.param.ConfigBlock[1] = 0x7A;
+    job.image = RandomBytes(0x10000, 43);
+    // BdmSync runs it undivided.
+    const Floor floor{.sentUs = 0,
+                      .recvPauseUs = 0,
+                      .targetHz = ChipHz(job.preset, {.divider = 0x00}),
+                      .wallLimit = 30};
+    bool ok = Measure(job, "byteeng Program", kOpProgram, floor);
+    return Measure(job, "byteeng Verify", kOpVerify, floor) && ok;
+}
+
+bool Mcu32() {
+    BdmJob job(MCU32_PATH, "mcu32", "", true, "BDMBYTE");
+    job.param.ParamWords[1] = 0xFF803A;
+    job.param.ParamWords[2] = 0xFF8039;
+    job.param.ParamWords[3] = 0xFF8038;
+    job.param.AreaLength[0] = 0x20000;
+    job.param.ConfigBlock[0] = 0x12;
+    job.param.ConfigBlock[1] = 0x7A;
+    job.image = RandomBytes(0x20000, 44);
+    // SpeedClass 0: the clock divider 1.
+    const Floor floor{.sentUs = 0,
+                      .recvPauseUs = 1,
+                      .targetHz = ChipHz(job.preset, {.divider = 0x00}),
+                      .wallLimit = 30};
+    bool ok = Measure(job, "mcu32 Program", kOpProgram, floor);
+    return Measure(job, "mcu32 Verify", kOpVerify, floor) && ok;
 }
 
 }  // namespace
@@ -81,5 +126,7 @@ bool Eeprom() {
 int main() {
     bool ok = Paged();
     ok = Eeprom() && ok;
+    ok = Byteeng() && ok;
+    ok = Mcu32() && ok;
     return ok ? 0 : 1;
 }

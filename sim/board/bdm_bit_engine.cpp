@@ -1,8 +1,8 @@
 // The FPGA image "BDMBIT" (byte map in framework/engines/bdm_bit.h) on the shared BDM engine:
 // a falling edge of line 4 (GPG6) sends byte 0's bit as one cell; line 5 (GPG5) low runs one
 // receive cell, after which line 1 (GPH4) reads 1 and line 0 (GPH5) the bit; line 5 high
-// lowers line 1. The board description's "bdm.fault = no-ready" makes an image that never
-// raises line 1.
+// lowers line 1. The board description's "bdm.fault" names the image's faults: "no-ready"
+// (line 1 never rises).
 #include "bdm_engine.h"
 #include "framework/engines/bdm_bit.h"
 
@@ -11,7 +11,8 @@ namespace eng = engine::bdm;
 
 class BdmBitEngine final : public sim::BdmEngineBase {
   public:
-    BdmBitEngine() : noReady_(sim::TargetFaults({"no-ready"}, "bdm.fault").count("no-ready") > 0) {}
+    BdmBitEngine()
+        : noReady_(sim::TargetFaults({"no-ready", "no-done"}, "bdm.fault").count("no-ready") > 0) {}
 
   private:
     uint8_t ReadByte(uint32_t off) override { return off == eng::kBitOut ? bitOut_ : 0; }

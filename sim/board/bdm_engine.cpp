@@ -127,20 +127,20 @@ void BdmEngineBase::HandOver(bool toByte1, uint64_t now) {
     cellEndNs_ = now;
 }
 
-bool BdmEngineBase::SendCell(int bit, uint64_t now) {
+uint64_t BdmEngineBase::SendCell(int bit, uint64_t start) {
     const double c = ClockNs();
-    if (c == 0 || handed_) return false;
-    if (now < cellEndNs_) {
+    if (c == 0 || handed_) return 0;
+    if (start < cellEndNs_) {
         ++counts_->cellsCorrupted;
-        CutHost(now);
+        CutHost(start);
     }
-    PlanHost(now, 0);
-    PlanHost(After(now, bit ? bdm::kHostOneLow : bdm::kHostZeroLow, c), 1);
-    cellEndNs_ = sendEndNs_ = After(now, eng::kCellClocks, c);
+    PlanHost(start, 0);
+    PlanHost(After(start, bit ? bdm::kHostOneLow : bdm::kHostZeroLow, c), 1);
+    cellEndNs_ = sendEndNs_ = After(start, eng::kCellClocks, c);
     lastWasSend_ = true;
     ++counts_->cellsSent;
-    counts_->lastCellEndNs = cellEndNs_;
-    return true;
+    CountCell(start, cellEndNs_);
+    return cellEndNs_;
 }
 
 const BdmEngineBase::Receive& BdmEngineBase::RecvCell(uint64_t now) {
@@ -158,8 +158,14 @@ const BdmEngineBase::Receive& BdmEngineBase::RecvCell(uint64_t now) {
     cellEndNs_ = recv_.endNs;
     lastWasSend_ = false;
     ++counts_->cellsReceived;
-    counts_->lastCellEndNs = cellEndNs_;
+    CountCell(start, cellEndNs_);
     return recv_;
+}
+
+void BdmEngineBase::CountCell(uint64_t start, uint64_t end) {
+    if (!anyCell_) counts_->firstCellNs = start;
+    anyCell_ = true;
+    counts_->lastCellEndNs = end;
 }
 
 void BdmEngineBase::StartSync(uint64_t now) {

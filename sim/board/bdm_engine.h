@@ -5,8 +5,8 @@
 // follows a send, the sync measurement of bytes 3 to 5, and the line trace "BKGD". Without a
 // synthesizer clock no cell runs and no sync is measured.
 //
-// The counts of every process add up in "$ROOT/.board/bdm_engine.stats" (EngineCounts); the
-// board time of the last cell is the process's own.
+// The counts of every process add up in "$ROOT/.board/bdm_engine.stats" (BdmEngineCounts); the
+// board times of the first and the last cell are the process's own.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ struct BdmEngineCounts {
     uint64_t cellsReceived;
     uint64_t cellsCorrupted;  // send cells started before the previous cell had ended
     uint64_t lastCellEndNs;   // virtual time of the last cell's end in the process that ran it
+    uint64_t firstCellNs;     // ... and of its first cell's start
 };
 
 class BdmEngineBase : public FpgaEngine, public GpioDevice {
@@ -46,8 +47,9 @@ class BdmEngineBase : public FpgaEngine, public GpioDevice {
 
     // The period of the synthesizer clock (0: none).
     static double ClockNs();
-    // A send cell from now; a cell still running is corrupted. False without a clock.
-    bool SendCell(int bit, uint64_t now);
+    // A send cell from start (not before the last moment the engine saw); a cell still running
+    // then is corrupted. Its end, or 0 without a clock.
+    uint64_t SendCell(int bit, uint64_t start);
     // A receive cell from now, or later as the read delay and the cell before it say; its end
     // is when it is over (never without a clock).
     struct Receive {
@@ -68,6 +70,7 @@ class BdmEngineBase : public FpgaEngine, public GpioDevice {
     void Advance(uint64_t ns);
     // The receive cell's sample, once its moment is not after now.
     void TakeSample(uint64_t now);
+    void CountCell(uint64_t start, uint64_t end);
     void Merge(uint64_t ns);
     void WireChanged(int level, uint64_t ns);
     void HandOver(bool toByte1, uint64_t now);
@@ -90,6 +93,7 @@ class BdmEngineBase : public FpgaEngine, public GpioDevice {
     bool sendLow_ = false, recvLow_ = false;
     uint64_t cellEndNs_ = 0, sendEndNs_ = 0;
     bool lastWasSend_ = false;
+    bool anyCell_ = false;
     Receive recv_{0, 0, true, 1};
 
     bool measuring_ = false;

@@ -1,12 +1,14 @@
 // The FPGA image "SWD", with the byte map of framework/engines/swd.h: SWDIO as seen on the line,
 // its drive and level, SWCLK and the target reset line. SWDIO resolves the board's drive, the
 // target's and a pull-up. Edges with both sides driving different levels are counted as
-// contention in "$ROOT/.board/swd_engine.stats" (with the number of clock edges and the
-// virtual time of the last one), so tests can assert a clean turnaround and benchmarks can take
-// the board time of a run.
+// contention in "$ROOT/.board/swd_engine.stats" (with the number of clock edges, the virtual
+// time of the last one and the edges while the timer interrupt was not masked), so tests can
+// assert a clean turnaround and masked traffic, and benchmarks can take the board time of a run.
 #include <cstdint>
 
+#include "board_state.h"
 #include "framework/engines/swd.h"
+#include "framework/regs.h"
 #include "sim.h"
 #include "targets/swd/swd_wire.h"
 
@@ -17,7 +19,8 @@ namespace bytes = engine::swd;
 struct EngineStats {
     uint64_t risingEdges;
     uint64_t contentions;
-    uint64_t lastEdgeNs;  // virtual time of the last rising edge in the process that made it
+    uint64_t lastEdgeNs;     // virtual time of the last rising edge in the process that made it
+    uint64_t unmaskedEdges;  // rising edges while the board's timer interrupt was not masked
 };
 
 class SwdEngine final : public sim::FpgaEngine {
@@ -92,6 +95,8 @@ class SwdEngine final : public sim::FpgaEngine {
         if (clk_) {
             ++stats_->risingEdges;
             stats_->lastEdgeNs = sim::NowNs();
+            if (!(sim::State().intctl[regs::INTMSK / 4] & regs::INTMSK_TIMER4))
+                ++stats_->unmaskedEdges;
             const Pin target = t->SwdioDrive();
             if (host_.driven && target.driven && host_.level != target.level) ++stats_->contentions;
         }

@@ -10,12 +10,13 @@
 #include "bdm_job.h"
 #include "capture.h"
 #include "clock.h"
+#include "random_bytes.h"
 #include "text_lines.h"
 
 namespace {
 
-std::string Probe(const BdmJob& job, const std::string& args) {
-    return Capture("BOARD_SIM_ROOT=" + job.board.Root() + " " + BDM_PROBE + " " + args);
+std::string Probe(const BdmJob& job, const std::string& args, const char* probe = BDM_PROBE) {
+    return Capture("BOARD_SIM_ROOT=" + job.board.Root() + " " + probe + " " + args);
 }
 
 int CountOf(const std::string& out) {
@@ -89,6 +90,36 @@ TEST(BdmBitEngine, TracesTheWireAsBkgd) {
     EXPECT_EQ(fall.second, 0);
     EXPECT_EQ(rise.second, 1);
     EXPECT_EQ(rise.first - fall.first, 16000u);
+}
+
+// The byte engine against the bit engine on one chip ("byteeng", its clock at reset 7.808 MHz,
+// run at f = 78): the same READ_BYTEs give the same bytes, the chip's; and the byte image's sync
+// measurement gives its clock back from the synthesizer's, as the bit image's does.
+TEST(BdmByteEngine, ReadsAsTheBitEngineDoes) {
+    const Bytes flash = RandomBytes(64, 81);
+    std::string want = "bytes";
+    for (uint8_t b : flash) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        want += hex;
+    }
+    want += "\n";
+    std::vector<int> counts;
+    for (const char* engine : {"BDMBIT", "BDMBYTE"}) {
+        SCOPED_TRACE(engine);
+        BdmJob job(PAGED_PATH, "byteeng", "", true, engine);
+        job.SetProgram(0xFF00, flash);
+        const bool byte = std::string(engine) == "BDMBYTE";
+        EXPECT_EQ(byte ? Probe(job, "read 78 FF00 64", BYTE_PROBE)
+                       : Probe(job, "read 78 3 FF00 64", BDM_PROBE8),
+                  want);
+        counts.push_back(CountOf(Probe(job, "sync 320", byte ? BYTE_PROBE : BDM_PROBE8)));
+        EXPECT_EQ(job.Counts().lostEdges, 0u);
+    }
+    const double hz = sim::bdm::TargetClock(sim::bdm::FindPreset("byteeng")->clock).Hz();
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_NEAR(counts[1], 128 * 32e6 / hz, 1.0);
+    EXPECT_NEAR(40960 / counts[1] * 1e5, hz, hz / counts[1] + 1e5);
 }
 
 }  // namespace

@@ -2,12 +2,10 @@
 // memory checked, the trim searches and the clock divider at connect.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "bdm_job.h"
 #include "chip.h"
-#include "clock.h"
 #include "random_bytes.h"
 
 namespace {
@@ -147,10 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, Mcu8Bdm, ::testing::Values(kEeprom, kLinear8)
 // The count the engine measures for the chip's clock at a trim and divider: the sync answer
 // is 128 chip cycles long, counted in synthesizer clocks.
 int CountAt(const sim::bdm::Preset& p, int trim, uint8_t divider, double synthHz) {
-    sim::bdm::TargetClock c(p.clock);
-    c.Write(p.clock.trimReg, static_cast<uint8_t>(trim));
-    c.Write(p.clock.divReg, divider);
-    return static_cast<int>(std::floor(128 * synthHz / c.Hz() + 1e-6));
+    return SyncCount(synthHz, ChipHz(p, {.trim = trim, .divider = divider}));
 }
 
 // ConfigBlock byte 0 = 0xFE and 31250 Hz (0x7A12): the search stops at a trim whose DCO

@@ -48,7 +48,7 @@ TEST(BdmWire, ByteCoreCommandsCarryOneByte) {
     EXPECT_EQ(h.Receive(8, 20), 0x5Au);
 }
 
-// The host's clock against the chip's: a cell shorter than 16 of the chip's cycles loses the
+// The host's clock against the chip's: a cell shorter than 15.5 of the chip's cycles loses the
 // next bit; a host so slow that it samples after the chip let go of the wire reads ones.
 struct Speed {
     double hostRatio;
@@ -70,7 +70,8 @@ TEST_P(BdmHostSpeed, NearTheChipsClock) {
 
 INSTANTIATE_TEST_SUITE_P(Ratios, BdmHostSpeed,
                          ::testing::Values(Speed{1.0, true, false}, Speed{0.8, true, false},
-                                           Speed{1.03, false, true}, Speed{0.7, false, false}),
+                                           Speed{1.02, true, false}, Speed{1.05, false, true},
+                                           Speed{0.7, false, false}),
                          [](const auto& info) {
                              return "Ratio" +
                                     std::to_string(static_cast<int>(info.param.hostRatio * 100));

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "serprog_peer.h"
 
 namespace {
 
@@ -19,59 +18,13 @@ std::vector<uint8_t> Slurp(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// One serprog server with its array file in a fresh directory.
-class Server {
+// One serprog server with its array file in a fresh directory; address: the test's own
+// loopback address, so that tests can run side by side.
+class Server : public SerprogServer {
   public:
-    // address: the test's own loopback address, so that tests can run side by side.
     Server(const std::string& preset, const fs::path& dir, const std::string& address)
-        : array_(dir / (preset + ".bin")), address_(address) {
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execl(SERPROG_SERVER, SERPROG_SERVER, "--preset", preset.c_str(), "--array",
-                  array_.c_str(), "--address", address.c_str(), nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* f = fdopen(out[0], "r");
-        if (fscanf(f, "port %d", &port_) != 1) port_ = -1;
-        fclose(f);
-    }
-    ~Server() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    int port() const { return port_; }
-    const std::string& address() const { return address_; }
-    const fs::path& array() const { return array_; }
-
-  private:
-    fs::path array_;
-    std::string address_;
-    pid_t pid_ = -1;
-    int port_ = -1;
+        : SerprogServer(SERPROG_SERVER, "spinor", preset, dir / (preset + ".bin"), address) {}
 };
-
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-ToolRun Flashrom(const Server& server, const std::string& args) {
-    const std::string cmd =
-        "PATH=$PATH:/usr/sbin:/sbin flashrom -p serprog:ip=" + server.address() + ":" +
-        std::to_string(server.port()) + " " + args + " 2>&1";
-    ToolRun run{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) run.output.append(buf, n);
-    const int st = pclose(p);
-    run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return run;
-}
 
 class FlashromAgainstModel : public ::testing::Test {
   protected:

@@ -215,10 +215,16 @@ TEST(SectorFlash, FaultsFromTheirPowerUp) {
 }
 
 // The flash size word of the chip's signature (in KiB, bits 31..16 of 0x1FFF7A20).
+// Every preset's flash size in KiB at the field its controller has it (0x1FFF7A22 for the
+// sector flash).
 TEST(SectorFlash, FlashSizeWord) {
     for (const ChipPreset& chip : kChipPresets) {
-        FlashBench b(chip);
-        EXPECT_EQ(b.Soc().Read(0x1FFF7A22, 2, b.now).value, chip.flash.flashBytes >> 10)
+        if (!chip.flash.sizeField) continue;
+        if (chip.flash.kind == sim::swd::FlashKind::kSectorFlash) {
+            EXPECT_EQ(chip.flash.sizeField, 0x1FFF7A22u) << chip.name;
+        }
+        Bench b(chip);
+        EXPECT_EQ(b.Soc().Read(chip.flash.sizeField, 2, b.now).value, chip.flash.flashBytes >> 10)
             << chip.name;
     }
 }

@@ -6,6 +6,7 @@ import sys
 import tempfile
 
 STORE_HEADER = 4096  # the sector-flash controller's header before the flash in the memory file
+REGION_HEADER = 64  # the other controllers' (sim/targets/swd/region_store.h)
 
 _CONFIG = """adapter driver buspirate
 buspirate port {link}
@@ -41,9 +42,12 @@ class Bridge:
 
     The chip's memory file (b.state) lives as long as the bridge, across OpenOCD sessions."""
 
-    def __init__(self, bridge, openocd, preset, extra_config=""):
+    def __init__(self, bridge, openocd, preset, extra_config="", store_header=STORE_HEADER,
+                 half_period_ns=None):
         self.bridge_path, self.openocd_path = bridge, openocd
         self.preset, self.extra = preset, extra_config
+        self.store_header = store_header
+        self.clock = [] if half_period_ns is None else ["--half-period-ns", str(half_period_ns)]
 
     def __enter__(self):
         self._tmp = tempfile.TemporaryDirectory()
@@ -51,7 +55,8 @@ class Bridge:
         self.state = os.path.join(self.dir, "chip.mem")
         link = os.path.join(self.dir, "buspirate")
         self._proc = subprocess.Popen([self.bridge_path, "--link", link, "--preset", self.preset,
-                                       "--state", self.state], stdout=subprocess.PIPE, text=True)
+                                       "--state", self.state] + self.clock,
+                                      stdout=subprocess.PIPE, text=True)
         check(self._proc.stdout.readline().startswith("ready"), f"bridge for {self.preset} is ready")
         self.cfg = os.path.join(self.dir, "swd.cfg")
         with open(self.cfg, "w") as f:
@@ -82,5 +87,5 @@ class Bridge:
     def flash(self, offset, count):
         """count bytes of the main flash from offset, as the chip's memory file holds them."""
         with open(self.state, "rb") as f:
-            f.seek(STORE_HEADER + offset)
+            f.seek(self.store_header + offset)
             return f.read(count)

@@ -4,34 +4,6 @@
 #include "framework/framework.h"
 #include "spinor.h"
 
-namespace {
-
-void NorPinsSetup() {
-    for (unsigned pin : {4u, 5u, 6u}) SetPinMode(pin, 2);
-    SetPinMode(3, 1);
-    SetPinMode(2, 1);
-}
-
-void NorSpiOpen() {
-    DeviceOpen(kDevSpi);
-    SpiCtl1(0);
-    switch (SpeedClass) {
-        case 0:
-            SpiSetClock(12000000);
-            break;
-        case 1:
-            SpiSetClock(5000000);
-            break;
-        case 2:
-            SpiSetClock(1000000);
-            break;
-        default:
-            break;
-    }
-}
-
-}  // namespace
-
 void NorPowerOn(const NorPowerRow& row) {
     using Supply0 = NorPowerRow::Supply0;
     NorPinsSetup();

@@ -64,6 +64,10 @@ struct NorPowerRow {
     bool allPinsHigh = false;   // every logical pin 0 to 7 high with SetPin, not the two selects
     bool initDone = false;      // InitDone := 1 and the console line "\t----  End init  ----"
 };
+// Pins 4 to 6 to the SPI controller, pins 3 and 2 as outputs.
+void NorPinsSetup();
+// DeviceOpen(2), mode 0, and the clock of SpeedClass (12 MHz, 5 MHz, 1 MHz; else unchanged).
+void NorSpiOpen();
 // Pins 4 to 6 to the SPI controller and pins 3 and 2 as outputs, the supplies, the FPGA byte,
 // "/dev/spi" with the clock of SpeedClass (12 MHz, 5 MHz, 1 MHz; else unchanged), both chip
 // selects high (pin 3's, then pin 2's), the closing wait.

@@ -6,7 +6,6 @@
 namespace eng = engine::bdm;
 
 int BdmBitDelay = 0;
-int BdmFailed = 0;
 
 namespace {
 
@@ -43,22 +42,6 @@ uint32_t RecvBits(int n) {
 }
 
 }  // namespace
-
-void BdmWait(int us) {
-    if (us % 1000 == 0)
-        DelayMs(us / 1000);
-    else
-        DelayUs(us);
-}
-
-void BdmLinkStart() {
-    BdmFailed = 0;
-}
-
-void BdmFail(int32_t a, int b, int c) {
-    FailExit(a, static_cast<int16_t>(b), static_cast<int16_t>(c));
-    BdmFailed = 1;
-}
 
 void BdmSendBits(int byte) {
     if (BdmFailed) return;
@@ -108,40 +91,4 @@ uint16_t BdmReadWord(uint32_t address) {
     SendAddress(address);
     if (BdmForm.readWordPause) DelayUs(BdmBitDelay);
     return BdmRecvBits16();
-}
-
-void BdmConnectPulse(int lowUs) {
-    GBankAddr.Write8(eng::kWireLevel, 1);
-    ClrPin(eng::kHandPin);
-    GBankAddr.Write8(eng::kWireLevel, 0);
-    BdmWait(lowUs);
-    GBankAddr.Write8(eng::kWireLevel, 1);
-    SetPin(eng::kHandPin);
-}
-
-int BdmMeasureSync(int waitUs) {
-    GBankAddr.Write8(eng::kSyncStart, 1);
-    BdmWait(waitUs);
-    const int count =
-        GBankAddr.Read8(eng::kSyncCountHigh) << 8 | GBankAddr.Read8(eng::kSyncCountLow);
-    GBankAddr.Write8(eng::kSyncStart, 0);
-    return count;
-}
-
-void BdmLinesBeforePower() {
-    ClrPin(eng::kHandPin);
-    ClrPin(eng::kResetPin);
-    ClrPin(eng::kLowPin);
-    SetPin(eng::kSendPin);
-    SetPin(eng::kRecvPin);
-    GBankAddr.Write8(eng::kWireLevel, 0);
-}
-
-bool TrimTrials::Take(int value) {
-    if (value < 0 || value > 255) return false;
-    uint32_t& word = tried_[value / 32];
-    const uint32_t bit = 1u << (value % 32);
-    if (word & bit) return false;
-    word |= bit;
-    return true;
 }

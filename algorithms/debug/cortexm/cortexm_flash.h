@@ -38,8 +38,13 @@ struct RegisterPoll {
 // True when the poll ended in time; else FailExit(fail) and false (the AUTO blank-check retry).
 bool PollRegister(const RegisterPoll& poll, const FailTriple& fail);
 
-// TargetPowerOn and SwdConnectHalt, with the checks the program's SwdConfig asks for.
-void PowerOnConnect();
+// TargetPowerOn and SwdConnectHalt, with the checks the program's SwdConfig asks for; false
+// when the connect failed and FailExit returned (the AUTO blank-check retry).
+bool PowerOnConnect();
+
+// The independent watchdog at 0x40003000 slowed to its longest period and refreshed, for the
+// connects of the chips that start it from their option bytes.
+void SlowIndependentWatchdog();
 
 // A data area in whole blocks: buffer offsets [start, end) of buffer area bufArea are the
 // target addresses base + offset; an erased word reads blank. The blocks count from the start,
@@ -52,10 +57,17 @@ struct FlashArea {
     int blockBytes;
     int bufArea;
     uint32_t blank = kErasedWord;
+    // The board's timer interrupt (framework/intmask.h) masked from before the power-on until
+    // the data is handed on and the target is powered off.
+    bool masked = false;
+    // Any length: the last block is read whole on the wire, but only the bytes of the range
+    // are compared or returned.
+    bool anyLength = false;
 };
-// The area when it is whole blocks from a word-aligned start, no longer than the DataBuffer and
-// inside the 32-bit address space; else FatalExit ("Range exceeds buffer", "Range not in 4K
-// blocks", "Range exceeds address space", "Range start not word-aligned").
+// The area when it is whole blocks (or, for anyLength, at least a byte) from a word-aligned
+// start, no longer than the DataBuffer and inside the 32-bit address space; else FatalExit
+// ("Range exceeds buffer", "Range not in 4K blocks", "Range exceeds address space", "Range
+// start not word-aligned").
 FlashArea CheckedArea(const FlashArea& area);
 // The end offset after an inclusive last offset (an AreaEnd), saturated where it would
 // overflow, which CheckedArea then refuses.
@@ -66,6 +78,7 @@ int64_t EndAfter(int64_t last);
 struct ProgramSteps {
     void (*open)();
     void (*writeWord)(uint32_t addr, uint32_t word) = SwdMemWrite;
+    bool idleClocks = true;  // SwdIdleClocks after the last word
 };
 
 // The walks over one area, each one power cycle with Progress after every block: Program

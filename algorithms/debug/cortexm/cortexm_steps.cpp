@@ -5,9 +5,19 @@
 #include "framework/framework.h"
 #include "swd_engine.h"
 
-void PowerOnConnect() {
+bool PowerOnConnect() {
     TargetPowerOn();
     SwdConnectHalt();
+    return !SwdLinkFailed;
+}
+
+void SlowIndependentWatchdog() {
+    constexpr uint32_t kKr = 0x40003000, kPr = 0x40003004, kRlr = 0x40003008, kSr = 0x4000300C;
+    SwdMemWrite32(kKr, 0x5555);  // PR and RLR writable
+    SwdMemWrite32(kPr, 7);       // the longest prescaler
+    SwdMemWrite32(kRlr, 0xFFF);  // the longest reload
+    SwdMemRead32(kSr);
+    SwdMemWrite32(kKr, 0xAAAA);  // refresh with the new values
 }
 
 bool PollRegister(const RegisterPoll& poll, const FailTriple& fail) {
@@ -37,7 +47,7 @@ FlashArea CheckedArea(const FlashArea& a) {
     if (__builtin_sub_overflow(a.end, a.start, &length) || length <= 0 ||
         length > regs::DATABUF_SIZE)
         FatalExit("Range exceeds buffer");
-    if (length % a.blockBytes != 0) {
+    if (!a.anyLength && length % a.blockBytes != 0) {
         char text[40];
         if (a.blockBytes % 1024 == 0)
             std::snprintf(text, sizeof text, "Range not in %dK blocks", a.blockBytes / 1024);

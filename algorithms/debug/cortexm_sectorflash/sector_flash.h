@@ -12,10 +12,6 @@ struct SectorFlashVariant {
 };
 extern const SectorFlashVariant FlashVariant;  // defined by each program
 
-// The watchdog freeze of this family's debug MCU block: both watchdogs stop while the core is
-// halted. The programs' SwdConfig writes it at the end of the connect.
-constexpr SwdMemWord kWatchdogFreeze[] = {{0xE0042008, 0x1800}};
-
 // Target addresses.
 constexpr uint32_t kFlashBase = 0x08000000;
 constexpr uint32_t kOtpBase = 0x1FFF7800;

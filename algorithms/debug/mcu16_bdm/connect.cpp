@@ -38,15 +38,7 @@ void TargetPowerOn() {
     SetLevel(2, Vcc2Level);
     SetFreq(Variant.syncFreq);
     GBankAddr.Write8(eng::kSyncStart, 0);
-    BdmLinesBeforePower();
-    SetFpgaByte4(1);
-    PowerSwitch(1, 1);
-    PowerSwitch(2, 1);
-    DelayMs(100);
-    SetPin(eng::kResetPin);
-    DelayMs(Variant.resetToWireMs);
-    SetPin(eng::kHandPin);
-    DelayMs(Variant.wireToPulseMs);
+    BdmPowerSequence({1, 2, 100, Variant.resetToWireMs, Variant.wireToPulseMs});
     BdmConnectPulse(kPulseUs);
     const int f = MeasuredClock();
     if (BdmFailed) return;

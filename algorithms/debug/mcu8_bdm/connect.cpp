@@ -57,15 +57,7 @@ void TargetPowerOn() {
     SetLevel(1, VccLevel);
     SetLevel(2, Vcc2Level);
     SetFreq(160);
-    BdmLinesBeforePower();
-    SetFpgaByte4(1);
-    PowerSwitch(2, 1);
-    PowerSwitch(1, 1);
-    DelayMs(10);
-    SetPin(eng::kResetPin);
-    DelayMs(5);
-    SetPin(eng::kHandPin);
-    DelayMs(10);
+    BdmPowerSequence({2, 1, 10, 5, 10});
     BdmSync();
     if (!Variant.icsAtConnect || BdmFailed) return;
     FactoryTrim = BdmReadMem(kNvIcsTrim);

@@ -36,6 +36,10 @@ struct SwdMemWord {
     uint32_t value;
 };
 
+// The watchdog freeze of the debug MCU block at 0xE0042000: both watchdogs stop while the core
+// is halted. The connect of the engine's own form ends with it (SwdEngineConfig::connectWrites).
+constexpr SwdMemWord kWatchdogFreeze[] = {{0xE0042008, 0x1800}};
+
 struct SwdEngineConfig {
     int retryBudget = 10000;     // WAIT/FAULT answers one transfer accepts
     bool strictPowerUp = false;  // CTRL/STAT must read exactly 0xF0000000 after power-up

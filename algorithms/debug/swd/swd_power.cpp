@@ -1,5 +1,5 @@
-// The engine's supplies on with the SWD line start, and supplies off; the configured routines
-// that the handlers call.
+// The engine's supplies on with the SWD line start; the configured routines that the handlers
+// call.
 #include "framework/engines/swd.h"
 #include "framework/framework.h"
 #include "swd_engine.h"
@@ -37,15 +37,6 @@ void SwdEnginePowerOn() {
     DelayMs(1);
     DelayMs(100);
     SwdLineStart();
-}
-
-void SwdEnginePowerOff() {
-    SetLevel(0, 0);
-    SetLevel(1, 0);
-    SetLevel(2, 0);
-    PowerSwitch(1, 0);
-    PowerSwitch(2, 0);
-    DelayMs(20);
 }
 
 void TargetPowerOn() {

@@ -5,9 +5,12 @@
 // is a write of a byte into the array (its address and data, or a dummy), FCMD, then FSTAT :=
 // 0x80; out of that order, or before FCDIV was written, it is refused with FACCERR. Commands:
 // 0x05 blank check, 0x20 byte program, 0x25 burst program (the bytes of a burst after the
-// first take less time), 0x41 mass erase of the array written to. FCBEF is 1 while the module
-// can take another command (one waits behind the one running), FCCF once all are done.
+// first take less time), 0x41 mass erase of the array written to. A module that programs
+// longwords takes the writes into one aligned longword as the command's data. FCBEF is 1 while the
+// module can take another command (one waits behind the one running), FCCF once all are done.
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <limits>
 
 #include "flash_module.h"
@@ -93,12 +96,21 @@ class ByteWideModule final : public FlashModule {
     void ArrayWrite(Memory m, uint32_t global, uint8_t value, uint64_t ns) override {
         Settle(ns);
         if (faccerr_ || fpviol_) return;
+        const uint32_t unit = env_.preset.programUnit;
+        // The other bytes of the unit being latched (a longword written byte by byte).
+        if (step_ == Step::kData && m == latched_.memory &&
+            global / unit == latched_.global / unit) {
+            latched_.bytes[global % unit] = value;
+            return;
+        }
         if (!divLoaded_ || step_ != Step::kIdle || ops_.size() >= 2) {
             Refuse();
             step_ = Step::kIdle;
             return;
         }
-        latched_ = {.memory = m, .global = global, .value = value};
+        latched_ = {.memory = m, .global = global - global % unit};
+        std::fill(std::begin(latched_.bytes), std::end(latched_.bytes), 0xFF);
+        latched_.bytes[global % unit] = value;
         step_ = Step::kData;
     }
 
@@ -124,8 +136,8 @@ class ByteWideModule final : public FlashModule {
     struct Op {
         uint8_t command = 0;
         Memory memory = Memory::kProgram;
-        uint32_t global = 0;
-        uint8_t value = 0;
+        uint32_t global = 0;  // the unit's first byte
+        uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
         uint64_t untilNs = 0;
     };
 
@@ -135,7 +147,7 @@ class ByteWideModule final : public FlashModule {
     }
 
     double FclkHz() const {
-        return env_.clock.Hz() / ((fcdiv_ & kPrdiv8) ? 8 : 1) / ((fcdiv_ & 0x3F) + 1);
+        return ByteWideFclkHz(env_.clock.Hz() / env_.preset.busDivider, fcdiv_);
     }
 
     bool Protected(const Op& op) const {
@@ -192,8 +204,8 @@ class ByteWideModule final : public FlashModule {
                 case kByteProgram:
                 case kBurstProgram:
                     ++env_.counts.unitsProgrammed;
-                    env_.counts.unitsProgrammedTwice +=
-                        s.ProgramBytes(op.memory, op.global, std::span(&op.value, 1));
+                    env_.counts.unitsProgrammedTwice += s.ProgramBytes(
+                        op.memory, op.global, std::span(op.bytes, env_.preset.programUnit));
                     break;
                 case kBlankCheck:
                     fblank_ = s.Blank(op.memory);
@@ -216,6 +228,10 @@ class ByteWideModule final : public FlashModule {
 };
 
 }  // namespace
+
+double ByteWideFclkHz(double busHz, uint8_t divider) {
+    return busHz / ((divider & kPrdiv8) ? 8 : 1) / ((divider & 0x3F) + 1);
+}
 
 std::unique_ptr<FlashModule> MakeByteWideModule(const ModuleEnv& env) {
     return std::make_unique<ByteWideModule>(env);

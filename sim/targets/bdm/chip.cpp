@@ -4,7 +4,11 @@ namespace sim::bdm {
 
 Chip::Chip(const Preset& preset, std::span<uint8_t> image, Counts& counts, ClockChoice clock,
            ChipFaults faults)
-    : preset_(preset), counts_(counts), store_(preset, image), clock_(preset.clock, clock) {
+    : preset_(preset),
+      counts_(counts),
+      store_(preset, image),
+      clock_(preset.clock, clock),
+      faults_(faults) {
     const ModuleEnv env{.preset = preset_,
                         .store = store_,
                         .clock = clock_,

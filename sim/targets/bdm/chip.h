@@ -20,6 +20,7 @@ namespace sim::bdm {
 
 struct ChipFaults {
     bool flashStuck = false;  // a flash command that starts never ends
+    bool noHalt = false;      // the 32-bit core never reports itself halted
 };
 
 class Chip {
@@ -40,7 +41,11 @@ class Chip {
     const Preset& preset() const { return preset_; }
     const TargetClock& Clock() const { return clock_; }
     bool Secured() const { return secured_; }
+    // Security lifted until the next reset (the 32-bit core's mass erase).
+    void Unsecure() { secured_ = false; }
     FlashStore& Store() { return store_; }
+    const ChipFaults& Faults() const { return faults_; }
+    Counts& Tally() { return counts_; }
 
   private:
     struct Place {
@@ -55,6 +60,7 @@ class Chip {
     TargetClock clock_;
     std::unique_ptr<FlashModule> module_;
     std::unordered_map<uint32_t, uint8_t> regs_;
+    ChipFaults faults_;
     bool secured_ = false;
 };
 

@@ -23,7 +23,7 @@ class TargetClock {
     double CycleNs() const { return cycleNs_; }
     bool Trimmed() const { return spec_.hz == 0; }
 
-    // The divider and trim registers (trimmed clocks only): true when reg is one of them.
+    // The divider, trim and fine-trim registers (trimmed clocks only): true when reg is one.
     bool Owns(uint32_t reg) const;
     uint8_t Read(uint32_t reg) const;
     void Write(uint32_t reg, uint8_t value);
@@ -33,7 +33,7 @@ class TargetClock {
     void Update();
 
     ClockSpec spec_;
-    uint8_t div_ = 0, trim_ = 0;
+    uint8_t div_ = 0, trim_ = 0, fine_ = 0;
     double hz_ = 0, cycleNs_ = 0;
 };
 

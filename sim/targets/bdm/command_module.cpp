@@ -4,7 +4,8 @@
 // +0xB low) at the index FCCOBIX names. Word 0 holds the command and global address bits
 // 23-16, word 1 bits 15-0, words 2 to 5 the data. Commands: 0x06 program an aligned phrase of
 // program flash, 0x08 erase every block, 0x0B unsecure (erase every block and program the
-// security byte open), 0x11 program one to four data-flash words.
+// security byte open), 0x11 program one to four data-flash words (or EEPROM bytes, one in each
+// data word's low byte).
 #include <limits>
 
 #include "flash_module.h"
@@ -120,7 +121,7 @@ class CommandModule final : public FlashModule {
         CountAccessError();
     }
 
-    double FclkHz() const { return env_.clock.Hz() / (fclkdiv_ + 1); }
+    double FclkHz() const { return env_.clock.Hz() / env_.preset.busDivider / (fclkdiv_ + 1); }
 
     void Launch(uint64_t ns) {
         if (!divLoaded_) return Refuse();
@@ -144,8 +145,9 @@ class CommandModule final : public FlashModule {
                 break;
             case kProgramData:
                 if (ccobix_ < 2 || ccobix_ > 5) return Refuse();
-                op.count = 2u * (ccobix_ - 1u);
-                if (global % 2 || !env_.store.Holds(Memory::kData, global) ||
+                op.count = env_.preset.dataBytesPerWord * (ccobix_ - 1u);
+                if (global % env_.preset.dataBytesPerWord ||
+                    !env_.store.Holds(Memory::kData, global) ||
                     !env_.store.Holds(Memory::kData, global + op.count - 1))
                     return Refuse();
                 if (dfprot_ != 0xFF) {
@@ -169,8 +171,11 @@ class CommandModule final : public FlashModule {
             default:
                 return Refuse();
         }
-        for (uint32_t i = 0; i < op.count; ++i)
-            op.bytes[i] = static_cast<uint8_t>(i % 2 ? ccob_[2 + i / 2] : ccob_[2 + i / 2] >> 8);
+        const bool lowBytes = op.kind == Op::kData && env_.preset.dataBytesPerWord == 1;
+        for (uint32_t i = 0; i < op.count; ++i) {
+            const uint16_t word = ccob_[2 + (lowBytes ? i : i / 2)];
+            op.bytes[i] = static_cast<uint8_t>(lowBytes || i % 2 ? word : word >> 8);
+        }
         const double fclk = FclkHz();
         const uint64_t duration = DurationNs(cycles, fclk);
         op.untilNs = env_.stuck ? kNever : ns + duration;

@@ -19,8 +19,10 @@ class CoreDecoder {
     virtual ~CoreDecoder() = default;
     // The next byte from the host, at the moment its last bit ended.
     virtual Reply Byte(uint8_t byte, uint64_t ns) = 0;
-    // A sync request or a reset ends the command in progress.
+    // A sync request ends the command in progress.
     virtual void Abort() = 0;
+    // Reset or power loss at ns: what ended before it is done, the rest is lost.
+    virtual void Reset(uint64_t) { Abort(); }
 };
 
 std::unique_ptr<CoreDecoder> MakeCore(Chip& chip, Counts& counts);

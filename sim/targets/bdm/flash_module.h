@@ -45,6 +45,9 @@ class FlashModule {
     ModuleEnv env_;
 };
 
+// The flash clock a byte-wide module's divider (FCDIV: bits 5-0, bit 6 a further 8) makes.
+double ByteWideFclkHz(double busHz, uint8_t divider);
+
 std::unique_ptr<FlashModule> MakeCommandModule(const ModuleEnv& env);
 std::unique_ptr<FlashModule> MakeByteWideModule(const ModuleEnv& env);
 

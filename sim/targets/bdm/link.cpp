@@ -5,6 +5,10 @@
 namespace sim::bdm {
 namespace {
 
+// The cycles after a taken falling edge from which the chip takes the next: half a cycle short
+// of a bit cell, so that a host up to about 3 % fast still gets its bits through.
+constexpr double kNextCellCycles = kCellCycles - 0.5;
+
 uint64_t At(uint64_t ns, double later) {
     return ns + static_cast<uint64_t>(std::llround(later));
 }
@@ -39,7 +43,7 @@ void Link::Fall(uint64_t ns) {
         return;
     }
     cellStart_ = true;
-    readyNs_ = At(ns, Cycles(kCellCycles));
+    readyNs_ = At(ns, Cycles(kNextCellCycles));
     txCell_ = txBits_ > 0;
     if (!txCell_) return;
     if (txFirst_ && ns < txValidNs_) {
@@ -122,12 +126,16 @@ void Link::Supply(bool on, uint64_t ns) {
         if (resetReleased_) EndReset(ns);
     } else if (!on && mode_ != Mode::kOff) {
         chip_.PowerDown(ns);
-        core_->Abort();
+        core_->Reset(ns);
         txBits_ = bits_ = 0;
         Quiet(ns);
         answerPending_ = false;
         mode_ = Mode::kOff;
     }
+}
+
+void Link::Resume() {
+    if (mode_ == Mode::kOff) mode_ = Mode::kRun;
 }
 
 void Link::ResetLine(bool released, uint64_t ns) {
@@ -136,7 +144,7 @@ void Link::ResetLine(bool released, uint64_t ns) {
     if (!released && mode_ != Mode::kReset) {
         mode_ = Mode::kReset;
         chip_.Reset(ns);
-        core_->Abort();
+        core_->Reset(ns);
         txBits_ = bits_ = 0;
         Quiet(ns);
         answerPending_ = false;

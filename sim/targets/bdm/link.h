@@ -5,7 +5,8 @@
 // the commands shifted out in the cells the host starts.
 //
 // The timing is checked in the chip's own clock, as the chip would see it: a falling edge
-// sooner than a bit cell (16 cycles) after the last one it took is lost; a read shifted out
+// sooner than a bit cell (16 cycles, less half a cycle) after the last one it took is lost,
+// so a host may run up to about 3 % fast; a read shifted out
 // sooner than the preset's read delay after the command's last bit gives the complement of
 // the data, which was still being fetched.
 #pragma once
@@ -37,6 +38,8 @@ class Link : public BdmWire {
 
     // The supply and the reset line as the chip sees them at ns.
     void Supply(bool on, uint64_t ns);
+    // A chip that stayed powered since another process left it, running as it was.
+    void Resume();
     void ResetLine(bool released, uint64_t ns);
 
     bool Powered() const { return mode_ != Mode::kOff; }

@@ -22,7 +22,7 @@ void CortexMChip::PowerOn(bool resetHeld) {
     dbgmcu_[0] = chip_.dbgmcuId;
     dbgmcu_[1] = dbgmcu_[2] = dbgmcu_[3] = 0;
     core_.PowerOn();
-    flash_->Reset();
+    flash_->PowerOnReset();
     debugDisabled_ = flash_->DebugDisabled();
     if (resetHeld)
         core_.HoldInReset();
@@ -52,13 +52,14 @@ BusReply CortexMChip::Read(uint32_t addr, int size, uint64_t nowNs) {
     if (In(addr, kPpbBase, kPpbBytes)) {
         if (In(addr, kScsBase, 0x1000)) return {true, core_.Read(addr & ~3u), nowNs};
         if (DebugUnits::Owns(addr)) return {true, core_.Units().Read(addr & ~3u), nowNs};
-        if (In(addr, kDbgmcuBase, 16)) return {true, dbgmcu_[(addr >> 2) & 3], nowNs};
+        if (In(addr, chip_.dbgmcuBase, 16)) return {true, dbgmcu_[(addr >> 2) & 3], nowNs};
         return {true, 0, nowNs};
     }
     if (core_.InReset()) return {false, 0, nowNs};
+    if (In(addr, chip_.dbgmcuBase, 16)) return {true, dbgmcu_[(addr >> 2) & 3], nowNs};
     if (flash_->Owns(addr)) return flash_->Read(addr, size, nowNs);
-    if (In(addr, kSramBase, chip_.sramBytes)) {
-        return {true, LoadLe(&sram_[addr - kSramBase], size), nowNs};
+    if (In(addr, chip_.sramBase, chip_.sramBytes)) {
+        return {true, LoadLe(&sram_[addr - chip_.sramBase], size), nowNs};
     }
     if (In(addr, kPeripheralBase, kPeripheralBytes)) return {true, 0, nowNs};
     return {false, 0, nowNs};
@@ -72,15 +73,23 @@ BusReply CortexMChip::Write(uint32_t addr, int size, uint32_t value, uint64_t no
             if (reset == ResetRequest::kCore) CoreReset();
         } else if (DebugUnits::Owns(addr)) {
             core_.Units().Write(addr & ~3u, value);
-        } else if (In(addr, kDbgmcuBase + 4, 12)) {
+        } else if (In(addr, chip_.dbgmcuBase + 4, 12)) {
             dbgmcu_[(addr >> 2) & 3] = value;
         }
         return {true, 0, nowNs};
     }
     if (core_.InReset()) return {false, 0, nowNs};
-    if (flash_->Owns(addr)) return flash_->Write(addr, size, value, nowNs);
-    if (In(addr, kSramBase, chip_.sramBytes)) {
-        StoreLe(&sram_[addr - kSramBase], size, value);
+    if (In(addr, chip_.dbgmcuBase, 16)) {
+        if (addr >= chip_.dbgmcuBase + 4) dbgmcu_[(addr >> 2) & 3] = value;
+        return {true, 0, nowNs};
+    }
+    if (flash_->Owns(addr)) {
+        const BusReply r = flash_->Write(addr, size, value, nowNs);
+        if (flash_->TakeResetRequest()) SystemReset();  // an option reload
+        return r;
+    }
+    if (In(addr, chip_.sramBase, chip_.sramBytes)) {
+        StoreLe(&sram_[addr - chip_.sramBase], size, value);
         return {true, 0, nowNs};
     }
     if (In(addr, kPeripheralBase, kPeripheralBytes)) return {true, 0, nowNs};

@@ -1,5 +1,6 @@
 // A Cortex-M chip behind its MEM-AP: the memory map (flash controller plug-in, SRAM, system
-// control space, debug MCU registers), the core's reset paths and the nRESET line.
+// control space, the debug MCU block where the preset puts it: IDCODE and the writable control
+// and freeze registers), the core's reset paths and the nRESET line.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 #include "system_bus.h"
 
 namespace sim::swd {
-
-constexpr uint32_t kSramBase = 0x20000000;
-constexpr uint32_t kDbgmcuBase = 0xE0042000;
 
 class CortexMChip : public BusTarget {
   public:
@@ -36,6 +34,7 @@ class CortexMChip : public BusTarget {
     bool DebugDisabled() const { return debugDisabled_; }
     DebugCore& Core() { return core_; }
     uint32_t DbgmcuRegister(uint32_t off) const { return dbgmcu_[(off >> 2) & 3]; }
+    const std::vector<uint8_t>& Sram() const { return sram_; }
 
   private:
     const ChipPreset chip_;

@@ -36,6 +36,10 @@ class FlashController : public BusTarget {
     virtual bool Owns(uint32_t addr) const = 0;
     // System reset: registers to their reset values, option bytes reloaded.
     virtual void Reset() = 0;
+    // The reset of a power-up, which some controllers latch more at than at a system reset.
+    virtual void PowerOnReset() { Reset(); }
+    // The controller asked for a system reset (an option reload); true once per request.
+    virtual bool TakeResetRequest() { return false; }
     // The supply went away at nowNs: a word being programmed is left half-written.
     virtual void PowerLost(uint64_t nowNs) = 0;
     // The debug port is disabled for good (read protection level 2 loaded); it changes only at
@@ -46,6 +50,10 @@ class FlashController : public BusTarget {
     // The faults it shows from now on (none: FlashFaults{}).
     virtual void SetFaults(const FlashFaults& faults) = 0;
 };
+
+// The word at addr (aligned to 4) when it holds the preset's 16-bit flash size in KiB, with
+// all-ones around it; nullopt for any other word.
+std::optional<uint32_t> FlashSizeWord(const FlashSpec& flash, uint32_t addr);
 
 // The status register error flag of the preset's controller by its lower-case name ("wrperr"),
 // for FlashFaults::errorFlags; nullopt when the controller has no such flag.

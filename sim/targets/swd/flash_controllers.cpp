@@ -1,7 +1,11 @@
 // The flash controllers by kind: each row gives its store size and makes it on its store.
 #include <stdexcept>
 
+#include "direct_flash.h"
 #include "flash_controller.h"
+#include "halfword_flash.h"
+#include "keyed_flash.h"
+#include "pecr_flash.h"
 #include "sector_flash.h"
 
 namespace sim::swd {
@@ -27,6 +31,10 @@ constexpr ControllerKind Kind(FlashKind kind) {
 
 constexpr ControllerKind kControllers[] = {
     Kind<SectorFlashController>(FlashKind::kSectorFlash),
+    Kind<HalfWordFlashController>(FlashKind::kHalfWord),
+    Kind<PecrFlashController>(FlashKind::kPecr),
+    Kind<KeyedFlashController>(FlashKind::kKeyedCommand),
+    Kind<DirectFlashController>(FlashKind::kDirectWrite),
 };
 
 const ControllerKind& Find(FlashKind kind) {
@@ -36,6 +44,12 @@ const ControllerKind& Find(FlashKind kind) {
 }
 
 }  // namespace
+
+std::optional<uint32_t> FlashSizeWord(const FlashSpec& flash, uint32_t addr) {
+    if (!flash.sizeField || (addr & ~3u) != (flash.sizeField & ~3u)) return std::nullopt;
+    const uint32_t shift = 8 * (flash.sizeField & 2);
+    return ~(0xFFFFu << shift) | (flash.flashBytes >> 10) << shift;
+}
 
 std::optional<uint32_t> FlashErrorFlag(const FlashSpec& flash, std::string_view name) {
     for (const FlashFlagName& f : Find(flash.kind).errorFlags)

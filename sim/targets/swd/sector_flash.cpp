@@ -20,7 +20,7 @@ uint32_t SectorFlashController::Unaliased(uint32_t addr) const {
 bool SectorFlashController::Owns(uint32_t addr) const {
     return In(addr, 0, flash_.flashBytes) || In(addr, kFlashBase, flash_.flashBytes) ||
            In(addr, kOtpBase, kOtpBytes) || In(addr, kOtpLockBase, kOtpLockBytes) ||
-           In(addr, kFlashSizeWord, 4) || In(addr, kOptionBase1, 16) ||
+           FlashSizeWord(flash_, addr) || In(addr, kOptionBase1, 16) ||
            (flash_.dualBank && In(addr, kOptionBase2, 16)) || In(addr, kBase, 0x400);
 }
 
@@ -96,8 +96,8 @@ BusReply SectorFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
     uint32_t word = 0;
     if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16)) {
         word = OptionWord(addr);
-    } else if (In(addr, kFlashSizeWord, 4)) {
-        word = (flash_.flashBytes >> 10) << 16 | 0xFFFF;
+    } else if (auto sizeWord = FlashSizeWord(flash_, addr)) {
+        word = *sizeWord;
     } else {
         bool isFlash = false;
         uint8_t* p = Cell(addr, isFlash);
@@ -114,7 +114,7 @@ BusReply SectorFlashController::Write(uint32_t addr, int size, uint32_t value, u
         if (size != 4) return {false, 0, nowNs};
         return WriteRegister(addr - kBase, value, nowNs);
     }
-    if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16) || In(addr, kFlashSizeWord, 4))
+    if (In(addr, kOptionBase1, 16) || In(addr, kOptionBase2, 16) || FlashSizeWord(flash_, addr))
         return {true, 0, nowNs};
     return Program(addr, size, value, nowNs);
 }

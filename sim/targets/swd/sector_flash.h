@@ -12,6 +12,7 @@
 
 #include "chip_presets.h"
 #include "flash_controller.h"
+#include "key_lock.h"
 #include "sector_flash_store.h"
 
 namespace sim::swd {
@@ -36,7 +37,6 @@ constexpr uint32_t kOtpBase = 0x1FFF7800;
 constexpr uint32_t kOtpLockBase = 0x1FFF7A00;
 constexpr uint32_t kOptionBase1 = 0x1FFFC000;
 constexpr uint32_t kOptionBase2 = 0x1FFEC000;
-constexpr uint32_t kFlashSizeWord = 0x1FFF7A20;  // flash size in KiB in bits 31..16
 
 class SectorFlashController : public FlashController {
   public:
@@ -62,27 +62,6 @@ class SectorFlashController : public FlashController {
     void SetFaults(const FlashFaults& faults) override { faults_ = faults; }
 
   private:
-    // A register lock opened by two keys written in turn; any other write freezes it until
-    // the next reset.
-    struct KeyLock {
-        bool locked = true, frozen = false;
-        int step = 0;
-        // False when the write is answered with a bus error.
-        bool Key(uint32_t value, uint32_t key1, uint32_t key2) {
-            if (frozen) return false;
-            if (!locked) return true;
-            if (step == 0 && value == key1) {
-                step = 1;
-            } else if (step == 1 && value == key2) {
-                locked = false;
-                step = 0;
-            } else {
-                frozen = true;
-                return false;
-            }
-            return true;
-        }
-    };
     struct Pending {
         uint8_t* at = nullptr;
         int size = 0;

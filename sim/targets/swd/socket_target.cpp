@@ -28,10 +28,10 @@ ChipPreset PresetFromBoard() {
 // preset's controller does not have is refused like an unknown name.
 FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
     FlashFaults faults;
-    for (const std::string& name :
-         sim::TargetFaults({"busy", "option-busy", "lock", "option-lock", "operr", "wrperr",
-                            "pgaerr", "pgperr", "pgserr"},
-                           "target.flash-fault")) {
+    for (const std::string& name : sim::TargetFaults(
+             {"busy", "option-busy", "lock", "option-lock", "operr", "wrperr", "pgaerr", "pgperr",
+              "pgserr", "pgerr", "wrprterr", "sizerr", "optverr", "write-busy", "refused"},
+             "target.flash-fault")) {
         if (name == "busy") {
             faults.busy = true;
         } else if (name == "option-busy") {

@@ -1,7 +1,8 @@
-// A serprog programmer with one SPI NOR chip model on its bus. The array lives in a file (kept
-// between flashrom calls); the non-volatile registers live as long as the server. Each
-// connection is a fresh power-up of the chip. Time is virtual: SPI bytes cost their bit time
-// at the set clock, and the programmer's delays advance the clock instead of sleeping.
+// A serprog programmer with one chip model on its bus: the SPI NOR model, or with --model
+// dataflash the DataFlash model. The array lives in a file (kept between flashrom calls); the
+// non-volatile registers live as long as the server. Each connection is a fresh power-up of the
+// chip. Time is virtual: SPI bytes cost their bit time at the set clock, and the programmer's
+// delays advance the clock instead of sleeping.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "chip.h"
+#include "dataflash/chip.h"
+#include "spinor/chip.h"
 
 namespace {
 
@@ -51,9 +53,47 @@ constexpr uint32_t kBusSpi = 0x08;
 constexpr uint32_t kMaxLength = 0x10000;
 constexpr uint64_t kOpOverheadNs = 1000;
 
+// The chip on the bus, whichever model it is, with its array and registers.
+struct BusChip {
+    virtual ~BusChip() = default;
+    virtual void PowerUp() = 0;
+    virtual void PowerDown() = 0;
+    virtual void Select() = 0;
+    virtual uint8_t Transfer(uint8_t mosi) = 0;
+    virtual void Deselect() = 0;
+};
+
+template <typename Chip>
+struct ChipOnBus : BusChip {
+    void PowerUp() override { chip().PowerUp(); }
+    void PowerDown() override { chip().PowerDown(); }
+    void Select() override { chip().Select(); }
+    uint8_t Transfer(uint8_t mosi) override { return chip().Transfer(mosi); }
+    void Deselect() override { chip().Deselect(); }
+    virtual Chip& chip() = 0;
+};
+
+struct SpiNorOnBus final : ChipOnBus<spinor::Chip> {
+    SpiNorOnBus(const spinor::Preset& p, std::span<uint8_t> array, spinor::Chip::Clock clock)
+        : nor(p, array, nv, std::move(clock)) {}
+    spinor::Chip& chip() override { return nor; }
+    spinor::NvRegisters nv{};
+    spinor::Chip nor;
+};
+
+struct DataFlashOnBus final : ChipOnBus<dataflash::Chip> {
+    DataFlashOnBus(const dataflash::Preset& p, std::span<uint8_t> array,
+                   dataflash::Chip::Clock clock)
+        : flash(p, array, nv, counters, std::move(clock)) {}
+    dataflash::Chip& chip() override { return flash; }
+    dataflash::NvRegisters nv{};
+    dataflash::Counters counters{};
+    dataflash::Chip flash;
+};
+
 class Connection {
   public:
-    Connection(int fd, spinor::Chip& chip, uint64_t& now) : fd_(fd), chip_(chip), now_(now) {}
+    Connection(int fd, BusChip& chip, uint64_t& now) : fd_(fd), chip_(chip), now_(now) {}
 
     void Serve() {
         chip_.PowerUp();
@@ -189,7 +229,7 @@ class Connection {
     }
 
     int fd_;
-    spinor::Chip& chip_;
+    BusChip& chip_;
     uint64_t& now_;
     uint32_t hz_ = 12'000'000;
     std::array<uint8_t, 65536> in_{};
@@ -214,19 +254,51 @@ std::span<uint8_t> MapArray(const std::string& path, size_t size) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: spinor_serprog --preset NAME --array FILE [--address 127.x.y.z] "
-                 "[--port N]\n");
+                 "usage: spinor_serprog [--model spinor|dataflash] --preset NAME --array FILE "
+                 "[--address 127.x.y.z] [--port N]\n");
     return 2;
+}
+
+// The model's chip on an array of size bytes in the file; nullptr for a model or preset not
+// known.
+std::unique_ptr<BusChip> MakeChip(const std::string& model, const std::string& presetName,
+                                  std::span<uint8_t> (*map)(size_t size), uint64_t& now) {
+    const auto clock = [&now] { return now; };
+    if (model == "spinor") {
+        const spinor::Preset* p = spinor::FindPreset(presetName);
+        const std::span<uint8_t> array = p ? map(p->size) : std::span<uint8_t>{};
+        if (array.empty()) return nullptr;
+        return std::make_unique<SpiNorOnBus>(*p, array, clock);
+    }
+    if (model == "dataflash") {
+        const dataflash::Preset* p = dataflash::FindPreset(presetName);
+        const std::span<uint8_t> array = p ? map(dataflash::ArrayBytes(*p)) : std::span<uint8_t>{};
+        if (array.empty()) return nullptr;
+        return std::make_unique<DataFlashOnBus>(*p, array, clock);
+    }
+    return nullptr;
+}
+
+std::string arrayPath;
+std::span<uint8_t> mappedArray;
+
+// The array file mapped, made of size bytes of 0xFF when new or of another size.
+std::span<uint8_t> MapArrayFile(size_t size) {
+    mappedArray = MapArray(arrayPath, size);
+    if (mappedArray.empty()) std::perror(arrayPath.c_str());
+    return mappedArray;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string presetName, arrayPath, address = "127.0.0.1";
+    std::string model = "spinor", presetName, address = "127.0.0.1";
     int port = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--preset")
+        if (key == "--model")
+            model = argv[i + 1];
+        else if (key == "--preset")
             presetName = argv[i + 1];
         else if (key == "--array")
             arrayPath = argv[i + 1];
@@ -237,16 +309,10 @@ int main(int argc, char** argv) {
         else
             return Usage();
     }
-    const spinor::Preset* preset = spinor::FindPreset(presetName);
-    if (!preset || arrayPath.empty()) return Usage();
-    std::span<uint8_t> array = MapArray(arrayPath, preset->size);
-    if (array.empty()) {
-        std::perror(arrayPath.c_str());
-        return 1;
-    }
-    auto nv = std::make_unique<spinor::NvRegisters>();
+    if (arrayPath.empty()) return Usage();
     uint64_t now = 0;
-    spinor::Chip chip(*preset, array, *nv, [&now] { return now; });
+    const std::unique_ptr<BusChip> chip = MakeChip(model, presetName, MapArrayFile, now);
+    if (!chip) return Usage();
 
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
@@ -272,8 +338,8 @@ int main(int argc, char** argv) {
         const int fd = accept(listener, nullptr, nullptr);
         if (fd < 0) continue;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Connection(fd, chip, now).Serve();
-        msync(array.data(), array.size(), MS_SYNC);
+        Connection(fd, *chip, now).Serve();
+        msync(mappedArray.data(), mappedArray.size(), MS_SYNC);
         close(fd);
     }
 }

@@ -29,6 +29,7 @@ void RemoveLinkAndExit(int) {
 
 int main(int argc, char** argv) {
     std::string presetName(kDefaultPreset), statePath;
+    uint64_t halfPeriodNs = 1250;  // 400 kHz
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--link")
@@ -37,10 +38,14 @@ int main(int argc, char** argv) {
             presetName = argv[i + 1];
         else if (opt == "--state")
             statePath = argv[i + 1];
+        else if (opt == "--half-period-ns")
+            halfPeriodNs = std::strtoull(argv[i + 1], nullptr, 10);
     }
     const auto preset = FindPreset(presetName);
     if (linkPath.empty() || !preset) {
-        std::fprintf(stderr, "usage: swd_buspirate --link PATH [--preset NAME] [--state FILE]\n");
+        std::fprintf(stderr,
+                     "usage: swd_buspirate --link PATH [--preset NAME] [--state FILE] "
+                     "[--half-period-ns NS]\n");
         return 2;
     }
 
@@ -63,7 +68,7 @@ int main(int argc, char** argv) {
     TargetEnv env{[&] { return nowNs; }, [&] { return session && session->PowerOn(); },
                   bridge::MapStore(statePath, FlashStoreBytes(preset->flash))};
     CortexMTarget target(*preset, env);
-    BusPirateSession pirate(target, [&] { nowNs += 1250; });  // 400 kHz
+    BusPirateSession pirate(target, [&] { nowNs += halfPeriodNs; });
     session = &pirate;
 
     std::printf("ready %s\n", linkPath.c_str());

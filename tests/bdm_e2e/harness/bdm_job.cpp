@@ -1,8 +1,10 @@
 #include "bdm_job.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "board_state.h"
+#include "clock.h"
 #include "framework/regs.h"
 #include "pcpeer.h"
 
@@ -27,13 +29,13 @@ T ReadStats(const TestBoard& board, const char* path) {
 }  // namespace
 
 BdmJob::BdmJob(const std::string& programPath, const std::string& presetName,
-               const std::string& extra, bool withChip)
+               const std::string& extra, bool withChip, const std::string& engine)
     : preset(Find(presetName)),
       program(programPath),
       board({.target = withChip ? "bdm" : "",
              .preset = presetName,
              .description = extra,
-             .fpga = "BDMBIT"}) {
+             .fpga = engine}) {
     param = MakeParam("Program,Read,Verify,BlankCheck,Erase,Security", "", 0, 0);
     param.VccLevel = 50;
     param.Vcc2Level = 50;
@@ -148,6 +150,18 @@ void PreloadSpans(const BdmJob& job, const Bytes& image, const std::vector<Span>
         else
             job.SetData(s.global, part);
     }
+}
+
+double ChipHz(const sim::bdm::Preset& p, const ClockRegs& regs) {
+    sim::bdm::TargetClock c(p.clock, {.trimStepPpm = regs.trimStepPpm});
+    if (regs.trim >= 0) c.Write(p.clock.trimReg, static_cast<uint8_t>(regs.trim));
+    if (regs.fineTrim >= 0) c.Write(p.clock.fineTrimReg, static_cast<uint8_t>(regs.fineTrim));
+    if (regs.divider >= 0) c.Write(p.clock.divReg, static_cast<uint8_t>(regs.divider));
+    return c.Hz();
+}
+
+int SyncCount(double synthHz, double chipHz) {
+    return static_cast<int>(std::floor(128 * synthHz / chipHz + 1e-6));
 }
 
 uint32_t IntMask(const std::string& root) {

@@ -1,5 +1,5 @@
-// A BDM program as the control program starts it, on a fresh test board with the BDM bit
-// image in the FPGA and the BDM target model in the socket; the test plays the PC and
+// A BDM program as the control program starts it, on a fresh test board with a BDM image in
+// the FPGA and the BDM target model in the socket; the test plays the PC and
 // looks at the chip's memory and counts.
 #pragma once
 
@@ -15,14 +15,14 @@
 enum BdmOp : int { kOpProgram = 1, kOpRead, kOpVerify, kOpBlankCheck, kOpErase, kOpSecurity };
 
 struct BdmEngineStats {
-    uint64_t cellsSent, cellsReceived, cellsCorrupted, lastCellEndNs;
+    uint64_t cellsSent, cellsReceived, cellsCorrupted, lastCellEndNs, firstCellNs;
 };
 
 struct BdmJob {
     // program: the executable; extra: further board description lines (faults, clock);
-    // withChip false leaves the socket empty.
+    // withChip false leaves the socket empty; engine: the FPGA image.
     BdmJob(const std::string& program, const std::string& preset, const std::string& extra = "",
-           bool withChip = true);
+           bool withChip = true, const std::string& engine = "BDMBIT");
 
     ProgramResult Run(int op, const std::string& tags = "_m1_");
     ProgramResult Run(const std::string& op, const std::string& tags = "_m1_",
@@ -64,6 +64,15 @@ Bytes ChipSpans(const BdmJob& job, const std::vector<Span>& spans);
 Bytes ImageSpans(const Bytes& image, const std::vector<Span>& spans);
 // Writes the image's bytes of the spans into the chip.
 void PreloadSpans(const BdmJob& job, const Bytes& image, const std::vector<Span>& spans);
+
+// The chip's clock with these of its registers written (-1: left at reset).
+struct ClockRegs {
+    int trim = -1, divider = -1, fineTrim = -1;
+    int32_t trimStepPpm = 0;  // the board's target.trimstep (0: the preset's)
+};
+double ChipHz(const sim::bdm::Preset& p, const ClockRegs& regs);
+// The count the engines measure for a sync answer (128 chip cycles) in synthesizer clocks.
+int SyncCount(double synthHz, double chipHz);
 
 // The interrupt mask register's timer bit on the board at root (0 or 0x4000).
 uint32_t IntMask(const std::string& root);

@@ -102,21 +102,6 @@ std::string ChipDifference(const NorChip& chip, const SparseImage& image, size_t
     return "same";
 }
 
-std::string FirstDifference(const Bytes& got, const Bytes& want) {
-    const size_t n = std::min(got.size(), want.size());
-    const auto at =
-        std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n), want.begin());
-    if (at.first != got.begin() + static_cast<std::ptrdiff_t>(n)) {
-        char line[80];
-        std::snprintf(line, sizeof line, "offset 0x%zx: 0x%02x, expected 0x%02x",
-                      static_cast<size_t>(at.first - got.begin()), *at.first, *at.second);
-        return line;
-    }
-    return got.size() == want.size()
-               ? "same"
-               : "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
-}
-
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_compare.h"
 #include "chip.h"
 #include "framework/params.h"
 #include "program_run.h"
@@ -49,9 +50,6 @@ struct SparseImage {
 PcData AreaImages(std::map<int, SparseImage> images);
 // Where the chip's array differs from the image over [0, size) ("same" when it does not).
 std::string ChipDifference(const NorChip& chip, const SparseImage& image, size_t size);
-
-// Where two byte strings first differ ("same" when they do not), for failure messages.
-std::string FirstDifference(const Bytes& got, const Bytes& want);
 
 // The frames a chip saw, one line each, from the log its board description names
 // ("target.log = /tmp/nor1.log"): up to eight bytes in hex, then "+n" for the rest.

@@ -1,0 +1,7 @@
+#include "eeprom_i2c.h"
+#include "framework/driver.h"
+
+OpEntry OpTable[] = {
+    {"AUTO", nullptr},  {"Program", Program},       {"Read", Read},
+    {"Verify", Verify}, {"BlankCheck", BlankCheck}, {"$", nullptr},
+};

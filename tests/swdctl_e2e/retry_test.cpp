@@ -1,0 +1,44 @@
+// AUTO's blank-check retry: the first BlankCheck's FailExit returns, and the handler must end
+// there, not walk on over the rest of the range; Erase runs, and the second BlankCheck passes.
+#include <gtest/gtest.h>
+
+#include "ctl_board.h"
+
+namespace {
+
+constexpr int64_t kLength = 0x10000;
+
+// Each program's Erase and BlankCheck numbers.
+struct RetryCase {
+    const CtlProgram& program;
+    int erase, blankCheck;
+};
+
+TEST(BlankCheckRetry, EndsTheHandlerAtTheFirstFailure) {
+    for (const RetryCase& c : {RetryCase{HalfWord(), 5, 6}, RetryCase{KeyedCmd(), 5, 6},
+                               RetryCase{DirectWrite(), 5, 6}}) {
+        SCOPED_TRACE(c.program.name);
+        // The clock edges of a whole blank check and of an Erase, each on its own.
+        CtlBoard blank(c.program);
+        blank.Box().WriteParam(CtlParam(c.program, kLength));
+        ASSERT_EQ(blank.Run(c.blankCheck).status, 5) << blank.FailInfo();
+        CtlBoard erase(c.program);
+        erase.Box().WriteParam(CtlParam(c.program, kLength));
+        ASSERT_EQ(erase.Run(c.erase).status, 5) << erase.FailInfo();
+
+        // Every word written: the first blank check fails in its first block.
+        CtlBoard board(c.program);
+        board.SetRegion(kMainFlash, 0, Bytes(kLength, 0x00));
+        ParamBlock p = CtlParam(c.program, kLength, 0, std::to_string(c.blankCheck).c_str());
+        p.BlankRetry = static_cast<uint8_t>(1 | c.erase << 1);
+        board.Box().WriteParam(p);
+        const ProbeResult r = board.Run(0);
+        EXPECT_EQ(r.status, 5) << board.FailInfo() << r.out;
+        EXPECT_TRUE(r.Has("128/2/" + std::to_string(c.erase))) << "no retry";
+        EXPECT_EQ(board.Region(kMainFlash), Bytes(board.Chip().flash.flashBytes, 0xFF));
+        // A walk that ran on would have read the whole range twice.
+        EXPECT_LT(board.ClockEdges(), erase.ClockEdges() + blank.ClockEdges() * 5 / 4);
+    }
+}
+
+}  // namespace
