@@ -109,6 +109,12 @@ TEST_F(Ate, OutOfRangeNoSelectionAndShortStart) {
     EXPECT_EQ(Lcd(board, 2, "  WAITING START..."), Row("  WAITING START..."));
     EXPECT_EQ(Count(board.Console(), "#D:ATE start algo\n"), 1u);
     EXPECT_EQ(NorChipBytes(board, 0, kImage), AreaImage(projects[0], 0, kImage));
+
+    // Out of range while a project is shown, then that number again: its name comes back.
+    sim::SetAteNumber(board.Root(), 4);
+    EXPECT_EQ(Lcd(board, 1, "SELECT OUT RANGE!"), Row("SELECT OUT RANGE!"));
+    sim::SetAteNumber(board.Root(), 2);
+    EXPECT_EQ(Lcd(board, 1, "B.PRJ"), Row("B.PRJ"));
 }
 
 TEST(AteCard, WithoutProjectsTheLoopEnds) {
