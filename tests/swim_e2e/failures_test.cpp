@@ -59,6 +59,9 @@ std::string Expected(const Failure& f) {
 
 const Failure kFailures[] = {
     {"NoTarget", "flash8k", "", false, kOpRead, "No CMD ACK", "2:000000-0002-0000", None},
+    // No synthesizer clock: the engine sends no bit, and the bit-done wait gives up.
+    {"NoClock", "flash8k", "synth.silent = 1", true, kOpProgram, "SWIM Bit Error",
+     "1:000000-0001-0000", None},
     {"ByteNacked", "flash8k", "target.fault = nack-byte", true, kOpRead, "No Byte ACK",
      "2:000000-0002-0000", None},
     {"NoDataForByteRead", "flash8k", "target.fault = mute-read", true, kOpErase, "Read Byte Error",
