@@ -161,6 +161,49 @@ TEST(Mcu16BdmPaged, SkippedBlocksAreNotRead) {
     EXPECT_EQ(job.board.FailInfo(), "4:00FF10-5AFF-00FF\n");
 }
 
+// The gap of bytes 1 = 0x70 and 2 = 0x78: blocks 0x70-0x77 (pages 0xC0-0xDF) are not read,
+// and block 0x78 starts the image. The gap holds data and block 0x78 a byte at 0x11:
+// BlankCheck fails there, at image offset 0x10, not in the gap.
+TEST(Mcu16BdmPaged, GapPagesAreNotRead) {
+    BdmJob job(PAGED_PATH, "paged");
+    job.param.ParamBytes[0] = 0x70;
+    job.param.ParamBytes[1] = 0x70;
+    job.param.ParamBytes[2] = 0x78;
+    job.param.ParamBytes[3] = 0;
+    job.param.ParamWords[0] = 0x7FF0F;
+    job.param.AreaLength[0] = 0x80000;
+    job.SetProgram(0x700000, RandomBytes(0x80000, 13));
+    job.SetProgram(0x780011, {0x5A});
+    const ProgramResult r = job.Run(kOpBlankCheck);
+    EXPECT_EQ(r.status, 1) << Text(r);
+    EXPECT_EQ(job.board.FailInfo(), "4:000010-FFFFFF5A-00FF\n");
+}
+
+// Program skips the gap too: blocks 0x7D and 0x7F hold the image back to back, block 0x7E
+// keeps what it held, and with byte 3 = 0 (the image is the blocks alone) no data flash is
+// written: one program command per phrase of the two blocks, no other.
+TEST(Mcu16BdmPaged, ProgramSkipsTheGapAndWritesNoDataFlash) {
+    BdmJob job(PAGED_PATH, "paged");
+    job.param.ParamBytes[0] = 0x7D;
+    job.param.ParamBytes[1] = 0x7E;
+    job.param.ParamBytes[2] = 0x7F;
+    job.param.ParamBytes[3] = 0;
+    job.param.ParamWords[0] = 0x1FF0F;
+    job.param.AreaLength[0] = 0x20000;
+    job.image = RandomBytes(0x20000, 14);
+    job.image[0x1FF0F] = 0xFE;
+    const Bytes kept = RandomBytes(0x10000, 15);
+    job.SetProgram(0x7E0000, kept);
+    const ProgramResult r = job.Run(kOpProgram);
+    ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
+    EXPECT_EQ(ChipSpans(job, {{0, 0x10000, Memory::kProgram, 0x7D0000},
+                              {0x10000, 0x10000, Memory::kProgram, 0x7F0000}}),
+              job.image);
+    EXPECT_EQ(ChipSpans(job, {{0, 0x10000, Memory::kProgram, 0x7E0000}}), kept);
+    EXPECT_EQ(job.Data(), Bytes(job.preset.data.Bytes(), 0xFF));
+    EXPECT_EQ(job.Counts().unitsProgrammed, 0x20000u / 8);
+}
+
 // EEPROM end 1024: no EEPROM phrase written, read or compared.
 TEST(Mcu16BdmLinear, NoEepromWithWordZero1024) {
     BdmJob job(LINEAR_PATH, "linear");
