@@ -127,4 +127,18 @@ TEST(Mcu8Swim, SlowBlockProgrammingIsWaitedFor) {
     EXPECT_EQ(job.Nacks(), 0u) << "no write met a busy chip";
 }
 
+// A block write that never ends: the status (PUL, no EOP, no HVOFF) is not taken for done,
+// and the 40001st read of FLASH_IAPSR fails with the block's offset and that status. Before
+// the polls: SwimInit (7 frames), DM_CSR2 and the two keys (6 each), FLASH_CR2 and NCR2 (6
+// each), the block write (WOTF, count, 3 address bytes, 64 data bytes); each poll is 5.
+TEST(Mcu8Swim, StatusPollGivesUpAtThe40001stRead) {
+    SwimJob job("flash8k", "target.fault = flash-stuck\n");
+    job.param.ParamWords[0] = 1;  // no EEPROM
+    job.param.AreaLength[0] = 64;
+    const ProgramResult r = job.Run(kOpProgram);
+    ASSERT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(job.board.FailInfo(), "1:000000-0000-0002\n");
+    EXPECT_EQ(job.HostFrames(), 7u + 3 * 6 + 2 * 6 + 69 + 5 * 40001);
+}
+
 }  // namespace
