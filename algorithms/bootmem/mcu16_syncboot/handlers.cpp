@@ -31,7 +31,7 @@ bool Walk(const Range& range, bool progressBefore, Page page) {
         MaskTargetInterrupts();
         const bool ok = page(pair) && page(pair + kPage);
         UnmaskTargetInterrupts();
-        if (!ok) return false;
+        if (!ok || WireFailed) return false;
         if (!progressBefore && pair + 2 * kPage != range.end) RangeProgress(pair + 2 * kPage);
     }
     return true;

@@ -42,6 +42,9 @@ void WriteAddress(uint32_t page);  // bits 15-8, then 23-16
 void WriteBlock(const TableBlock& block);
 // 0x70: SRD (SRD1 is read and dropped when srd1 is null).
 uint8_t ReadStatus(uint8_t* srd1 = nullptr);
+// Set when a BUSY wait ran out and its FailExit returned (the AUTO blank-check retry): the wire
+// moves no byte and waits no more until the next TargetPowerOn, and the check and walks stop.
+extern int WireFailed;
 
 // --- power and the ID check (power.cpp) ---
 void TargetPowerOn();
