@@ -153,6 +153,21 @@ INSTANTIATE_TEST_SUITE_P(Chips, Mcu16UartBootLoaderFails,
                                                    .text = "Synchronous Failed !"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A project whose buffer ends short of the flash (or of the first block, for Security) is
+// refused before a block goes out: the chip would get what an earlier job left in the buffer.
+TEST(Mcu16UartBootLoader, ShortProjectIsRefused) {
+    for (const char* op : {"3", "4", "6"}) {
+        SCOPED_TRACE(op);
+        LoaderJob job;
+        const uint32_t held = std::string(op) == "6" ? 511 : kFlashSize - 1;
+        Bytes buffer(kFlash + held, 0xFF);
+        std::copy(job.image.begin(), job.image.begin() + held, buffer.begin() + kFlash);
+        const ProgramResult r = RunFromProject(job.board, LOADER_PROGRAM, op, job.param, buffer);
+        ExpectFailure(r, job.board, std::string(op) + ":Buffer data short\n", "");
+        EXPECT_EQ(job.Stats().blocksProgrammed + job.Stats().blocksRead, 0u);
+    }
+}
+
 // The expected byte, then the byte read.
 TEST(Mcu16UartBootLoader, VerifyMismatchNamesExpectedAndReadBytes) {
     LoaderJob job;

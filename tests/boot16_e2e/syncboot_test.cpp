@@ -234,6 +234,20 @@ TEST(Mcu16SyncBoot, RetriedBlankCheckEndsAtABusyTimeOut) {
     EXPECT_TRUE(r.Has("130/1/5")) << Text(r);
 }
 
+// A project whose buffer ends inside the ID block is refused before the chip is programmed or
+// read: the ID check would send what an earlier job left in the buffer.
+TEST(Mcu16SyncBoot, ShortProjectIsRefused) {
+    for (const char* op : {"1", "2", "4"}) {
+        SCOPED_TRACE(op);
+        SyncJob job;
+        const Bytes buffer(job.image.begin(), job.image.end() - 1);
+        const ProgramResult r = RunFromProject(job.board, SYNCBOOT_PROGRAM, op, job.param, buffer);
+        ExpectFailure(r, job.board, std::string(op) + ":Buffer data short\n", "");
+        EXPECT_EQ(job.Stats().pagesProgrammed, 0u);
+        EXPECT_EQ(job.Stats().bootEntries, 0u) << "the chip was powered";
+    }
+}
+
 TEST(Mcu16SyncBoot, RefusedParametersTouchNoChip) {
     SyncJob job;
     job.param.ParamWords[0] = 9;

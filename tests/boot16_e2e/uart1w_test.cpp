@@ -168,6 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
                 .end = 0x100}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A project whose buffer ends short of the code flash is refused before a data frame goes
+// out: the chip would get what an earlier job left in the buffer.
+TEST(Mcu16Uart1w, ShortProjectIsRefused) {
+    for (const char* op : {"3", "4"}) {
+        SCOPED_TRACE(op);
+        Uart1wJob job = Job();
+        const Bytes buffer(job.image.begin(), job.image.begin() + kCode64k - 1);
+        const ProgramResult r = RunFromProject(job.board, UART1W_PROGRAM, op, job.param, buffer);
+        ExpectFailure(r, job.board, std::string(op) + ":Buffer data short\n", "");
+        EXPECT_EQ(job.Stats().programFrames + job.Stats().verifyFrames, 0u);
+    }
+}
+
 TEST(Mcu16Uart1w, RefusedSizeTouchesNoChip) {
     Uart1wJob job = Job();
     job.SetEnd(0x7F00);

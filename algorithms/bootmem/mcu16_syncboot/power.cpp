@@ -75,9 +75,8 @@ void TargetPowerOff() {
 
 bool IdCodeCheck() {
     if (!ParamsFit()) return false;
+    Fetch(kIdBlock, kIdBlockSize);  // before the power-up: a short buffer touches no chip
     TargetPowerOn();
-    SetBufAddr(kIdBlock, 0);
-    GetBuf(kIdBlockSize);
     std::array<uint8_t, kIdAddresses.size()> id{};
     for (uint32_t address = kIdBlock; address < kIdBlock + kIdBlockSize; address += 2) {
         const uint16_t half = GetHalf();  // the even address's byte low

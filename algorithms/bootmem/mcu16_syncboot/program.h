@@ -46,6 +46,10 @@ uint8_t ReadStatus(uint8_t* srd1 = nullptr);
 // moves no byte and waits no more until the next TargetPowerOn, and the check and walks stop.
 extern int WireFailed;
 
+// The buffer's bytes for [address, address + bytes); a short block ends the job ("Buffer data
+// short"), as it would program or compare what an earlier job left in the buffer.
+void Fetch(uint32_t address, uint32_t bytes);
+
 // --- power and the ID check (power.cpp) ---
 void TargetPowerOn();
 void TargetPowerOff();

@@ -41,6 +41,13 @@ void BlockProgress(uint32_t address) {
     }
 }
 
+// The buffer's bytes from the flash's start: a short block would program or compare what an
+// earlier job left in the buffer.
+void Fetch(uint32_t bytes) {
+    SetBufAddr(kFlashStart, 0);
+    if (GetBuf(static_cast<int>(bytes)) != static_cast<int>(bytes)) FatalExit("Buffer data short");
+}
+
 Block TakeBlock() {
     Block block;
     for (uint8_t& b : block) b = GetByte();
@@ -63,8 +70,7 @@ void ReadId() {
 // The whole flash, whatever the ParamBlock's areas say.
 void Program() {
     Connect();
-    SetBufAddr(kFlashStart, 0);
-    GetBuf(kFlashSize);
+    Fetch(kFlashSize);
     for (uint32_t address = kFlashStart; address < kFlashStart + kFlashSize;
          address += kBlockSize) {
         ProgramBlock(address, TakeBlock());
@@ -75,8 +81,7 @@ void Program() {
 
 void Verify() {
     Connect();
-    SetBufAddr(kFlashStart, 0);
-    GetBuf(kFlashSize);
+    Fetch(kFlashSize);
     for (uint32_t address = kFlashStart; address < kFlashStart + kFlashSize;
          address += kBlockSize) {
         MaskTargetInterrupts();
@@ -120,8 +125,7 @@ void Erase() {
 // The first block again, with the security byte set.
 void Security() {
     Connect();
-    SetBufAddr(kFlashStart, 0);
-    GetBuf(kBlockSize);
+    Fetch(kBlockSize);
     Block block = TakeBlock();
     block[kSecurityOffset] = kSecured;
     ProgramBlock(kFlashStart, block);
