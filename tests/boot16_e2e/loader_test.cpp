@@ -153,6 +153,18 @@ INSTANTIATE_TEST_SUITE_P(Chips, Mcu16UartBootLoaderFails,
                                                    .text = "Synchronous Failed !"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// AUTO's blank-check retry: FailExit returns when the download inside BlankCheck is refused.
+// The connection is not kept for a loader that never ran: the retry's Erase synchronises and
+// downloads again, and fails for the same cause instead of talking to a ROM without a loader.
+TEST(Mcu16UartBootLoader, RetriedEraseConnectsAfterARefusedDownload) {
+    LoaderJob job("target.fault = sum\n");
+    job.param.BlankRetry = 5 << 1 | 1;
+    const ProgramResult r = job.Run("0", "2");
+    ExpectFailure(r, job.board, "5:000000-0000-0000\n", "Synchronous Failed !");
+    EXPECT_EQ(job.Stats().syncs, 2u) << Text(r);
+    EXPECT_EQ(job.Stats().erases, 0u);
+}
+
 // A project whose buffer ends short of the flash (or of the first block, for Security) is
 // refused before a block goes out: the chip would get what an earlier job left in the buffer.
 TEST(Mcu16UartBootLoader, ShortProjectIsRefused) {

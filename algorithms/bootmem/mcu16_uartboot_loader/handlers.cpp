@@ -69,7 +69,7 @@ void ReadId() {
 
 // The whole flash, whatever the ParamBlock's areas say.
 void Program() {
-    Connect();
+    if (!Connect()) return;
     Fetch(kFlashSize);
     for (uint32_t address = kFlashStart; address < kFlashStart + kFlashSize;
          address += kBlockSize) {
@@ -80,7 +80,7 @@ void Program() {
 }
 
 void Verify() {
-    Connect();
+    if (!Connect()) return;
     Fetch(kFlashSize);
     for (uint32_t address = kFlashStart; address < kFlashStart + kFlashSize;
          address += kBlockSize) {
@@ -103,7 +103,7 @@ void Verify() {
 }
 
 void BlankCheck() {
-    Connect();
+    if (!Connect()) return;
     SendByte(kBlankCheck);
     SendAddress(kFlashStart);
     Ack('0');
@@ -113,7 +113,7 @@ void BlankCheck() {
 }
 
 void Erase() {
-    Connect();
+    if (!Connect()) return;
     SendByte(kErase);
     SendAddress(kFlashStart);
     Ack('0');
@@ -124,7 +124,7 @@ void Erase() {
 
 // The first block again, with the security byte set.
 void Security() {
-    Connect();
+    if (!Connect()) return;
     Fetch(kBlockSize);
     Block block = TakeBlock();
     block[kSecurityOffset] = kSecured;
