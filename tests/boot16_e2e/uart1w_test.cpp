@@ -2,6 +2,8 @@
 // the chip's memories, the model's counts, the records and the FailInfo line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "uart1w_job.h"
 
 namespace {
@@ -179,6 +181,19 @@ TEST(Mcu16Uart1w, ShortProjectIsRefused) {
         ExpectFailure(r, job.board, std::string(op) + ":Buffer data short\n", "");
         EXPECT_EQ(job.Stats().programFrames + job.Stats().verifyFrames, 0u);
     }
+}
+
+// AUTO's blank-check retry: FailExit returns, and a silent chip costs BlankCheck one receive
+// budget instead of one for every byte it would have read; the retry's Erase then waits once
+// more and fails for good.
+TEST(Mcu16Uart1w, RetriedBlankCheckWaitsOnceForASilentChip) {
+    Uart1wJob job = Job("target.fault = silent\n");
+    job.param.BlankRetry = 5 << 1 | 1;
+    const ProgramResult r = job.Run("0", "2");
+    ExpectFailure(r, job.board, "5:000001-0000-0000\n", "Communication error!");
+    const std::vector<std::string> texts = Texts(r);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Communication error!"), 2) << Text(r);
+    EXPECT_TRUE(r.Has("130/1/5")) << Text(r);
 }
 
 TEST(Mcu16Uart1w, RefusedSizeTouchesNoChip) {

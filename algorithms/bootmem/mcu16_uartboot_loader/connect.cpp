@@ -32,6 +32,7 @@ void Ack(uint8_t expected) {
 
 void TargetPowerOn() {
     Connected = 0;
+    UartLinkReset();
     SetFpgaByte4(1);
     InitUartPins(kRamLoaderLink);
     SetPinMode(kDirectionPin, 1);
