@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Chips, Mcu16UartBootLoaderFails,
 // AUTO's blank-check retry: FailExit returns when the download inside BlankCheck is refused.
 // The connection is not kept for a loader that never ran: the retry's Erase synchronises and
 // downloads again, and fails for the same cause instead of talking to a ROM without a loader.
-TEST(Mcu16UartBootLoader, RetriedEraseConnectsAfterARefusedDownload) {
+TEST(Mcu16UartBootLoader, RetryReconnectsAfterRefusedLoad) {
     LoaderJob job("target.fault = sum\n");
     job.param.BlankRetry = 5 << 1 | 1;
     const ProgramResult r = job.Run("0", "2");
