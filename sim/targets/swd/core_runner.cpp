@@ -24,7 +24,7 @@ struct ThumbRunner::Engine {
     FlashController* flash = nullptr;
     uint64_t nowNs = 0;
     uint64_t instructions = 0;
-    bool breakpoint = false, busError = false, otherException = false;
+    bool breakpoint = false, busError = false, otherException = false, waiting = false;
     uint32_t romPc = 0;  // a ROM entry the core reached, or 0
     struct Window {
         Engine* engine;
@@ -38,10 +38,9 @@ struct ThumbRunner::Engine {
         auto* w = static_cast<Window*>(user);
         const BusReply r =
             w->engine->bus->Read(w->base + uint32_t(offset), int(size), w->engine->Now());
-        if (!r.ok) {
-            w->engine->busError = true;
-            uc_emu_stop(uc);
-        }
+        if (!r.ok) w->engine->busError = true;
+        if (r.wait) w->engine->waiting = true;
+        if (!r.ok || r.wait) uc_emu_stop(uc);
         return r.value;
     }
     static void Store(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
@@ -133,7 +132,7 @@ ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t no
         for (int i = 0; i < 16; ++i) uc_reg_write(e.uc, kCoreRegs[i], &regs[i]);
         uint32_t xpsr = regs[16] | 0x01000000;  // Thumb
         uc_reg_write(e.uc, UC_ARM_REG_XPSR, &xpsr);
-        e.breakpoint = e.busError = e.otherException = false;
+        e.breakpoint = e.busError = e.otherException = e.waiting = false;
         e.romPc = 0;
         const uint64_t left = kInstructionBudget - std::min(kInstructionBudget, e.instructions);
         uc_emu_start(e.uc, pc | 1, 0xFFFFFFFF, 0, left);
@@ -147,6 +146,7 @@ ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t no
             continue;
         }
         if (e.busError || e.otherException) return {End::kFault, ns};
+        if (e.waiting) return {End::kWaiting, ns};
         return {End::kRunning, ns};  // the budget used up, or code where none can be run
     }
 }

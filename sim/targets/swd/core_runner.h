@@ -27,7 +27,8 @@ class ThumbRunner {
     ThumbRunner(const ThumbRunner&) = delete;
     ThumbRunner& operator=(const ThumbRunner&) = delete;
 
-    enum class End { kBreakpoint, kRunning, kFault };
+    // kWaiting: a load told the core to idle for an event; a later Run goes on from there.
+    enum class End { kBreakpoint, kRunning, kFault, kWaiting };
     struct Result {
         End end;
         uint64_t ns;  // the time the run took up to its end
