@@ -1,0 +1,62 @@
+// mcu32_uartboot_bmi on the wire: UART1's lines recorded as VCD in simulated time and decoded
+// by sigrok-cli's uart decoder, at the ROM's 9600 Bd and at the loader's 312500 Bd.
+#include "sigrok.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "job_param.h"
+#include "random_bytes.h"
+#include "test_board.h"
+
+namespace {
+
+Bytes Values(const std::vector<UartFrame>& frames, size_t from, size_t count) {
+    Bytes out;
+    for (size_t i = from; i < from + count && i < frames.size(); ++i)
+        out.push_back(frames[i].value);
+    return out;
+}
+
+TEST(BmiTrace, HandshakeRateChangeAndFrame) {
+    TestBoard board(
+        {.target = "uartboot-bmi", .trace = {"TXD1", "RXD1"}, .traceFile = "/tmp/uart.vcd"});
+    ParamBlock p =
+        MakeParam("Program,Read,Verify,BlankCheck,Erase,LoadBMI(ASC),ReadBMI(SWD),LoadBMI(SWD)", "",
+                  0, 0x1100);
+    p.ConfigBlock[0] = 0;
+    board.WriteParam(p);
+    const Bytes image = RandomBytes(0x1100, 8);
+    const ProgramResult r = board.Run({.program = BMI_PROGRAM,
+                                       .op = "1",
+                                       .pcData = ImageData(image),
+                                       .limit = std::chrono::seconds(60)});
+    ASSERT_EQ(r.status, 5) << r.out << board.FailInfo();
+    const std::string vcd = board.TraceOf(r.pid);
+    ASSERT_TRUE(std::filesystem::exists(vcd));
+
+    const std::vector<UartFrame> slowTx = UartFrames(vcd, "TXD1", 9600, 100);
+    ASSERT_GE(slowTx.size(), 6u + 1904u);
+    EXPECT_EQ(Values(slowTx, 0, 6), (Bytes{0x00, 0x6C, 0x70, 0x07, 0x00, 0x00}));
+    const std::vector<UartFrame> slowRx = UartFrames(vcd, "RXD1", 9600, 100);
+    ASSERT_GE(slowRx.size(), 3u);
+    EXPECT_EQ(Values(slowRx, 0, 3), (Bytes{0x5D, 0x01, 0x01}));
+
+    // After the last ROM answer: the loader's ready byte, the frame at 0x1000 and its answers.
+    const uint64_t switched = slowRx[2].start + 10 * 10'000'000 / 9600;  // its stop bit's end
+    std::vector<UartFrame> fastTx, fastRx;
+    for (const UartFrame& f : UartFrames(vcd, "TXD1", 312500, 100))
+        if (f.start > switched) fastTx.push_back(f);
+    for (const UartFrame& f : UartFrames(vcd, "RXD1", 312500, 100))
+        if (f.start > switched) fastRx.push_back(f);
+    ASSERT_GE(fastTx.size(), 16u + 256u);
+    EXPECT_EQ(Values(fastTx, 0, 16),
+              (Bytes{0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}));
+    EXPECT_EQ(Values(fastTx, 16, 256), Bytes(image.begin() + 0x1000, image.end()));
+    EXPECT_EQ(Values(fastRx, 0, 3), (Bytes{0x5A, 0x55, 0x55}));
+}
+
+}  // namespace
