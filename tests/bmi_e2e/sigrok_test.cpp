@@ -11,6 +11,7 @@
 #include "job_param.h"
 #include "random_bytes.h"
 #include "test_board.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -60,3 +61,37 @@ TEST(BmiTrace, HandshakeRateChangeAndFrame) {
 }
 
 }  // namespace
+
+// ReadBMI's transfers as sigrok's swd decoder reads them off SWCLK (the GPIO line of target
+// line 4) and the resolved SWDIO.
+TEST(BmiTrace, ReadBmiTransfers) {
+    TestBoard board(
+        {.target = "uartboot-bmi", .trace = {"GPG6", "SWDIO"}, .traceFile = "/tmp/swd.vcd"});
+    Bytes flash(64u << 10, 0xFF);
+    flash[0xE00] = 0x30;
+    flash[0xE01] = 0x12;
+    board.Write("/.board/uartboot-bmi.mem", flash);
+    board.WriteParam(
+        MakeParam("Program,Read,Verify,BlankCheck,Erase,LoadBMI(ASC),ReadBMI(SWD),"
+                  "LoadBMI(SWD)",
+                  "", 0, 0x1100));
+    const ProgramResult r =
+        board.Run({.program = BMI_PROGRAM, .op = "7", .limit = std::chrono::seconds(60)});
+    ASSERT_EQ(r.status, 5) << r.out << board.FailInfo();
+    const std::string decoded = SigrokDecode("vcd:downsample=50", board.TraceOf(r.pid),
+                                             "-P swd:swclk=GPG6:swdio=SWDIO -A swd", 120);
+    std::vector<std::string> seen;
+    for (const std::string& line : Lines(decoded))
+        if (line.rfind("swd-1: ", 0) == 0) seen.push_back(line.substr(7));
+    // Only the debug power-up is asked for; the posted reads of DHCSR (halted) and the index.
+    const std::vector<std::string> expected{
+        "LINERESET",  "IDCODE",      "OK", "0x0bb11477", "R CTRL/STAT", "OK",
+        "0x00000000", "W CTRL/STAT", "OK", "0x10000000", "R CTRL/STAT", "OK",
+        "0x30000000", "W SELECT",    "OK", "0x00000000", "W AP0",       "OK",
+        "0x00000002", "W AP4",       "OK", "0xe000edf0", "W APc",       "OK",
+        "0xa05f0003", "W AP4",       "OK", "0xe000edf0", "R APc",       "OK",
+        "0x00000000", "R APc",       "OK", "0x03020003", "W AP4",       "OK",
+        "0x10000e00", "R APc",       "OK", "0x00020003", "R APc",       "OK",
+        "0xffff1230"};
+    EXPECT_EQ(seen, expected) << decoded.substr(0, 3000);
+}
