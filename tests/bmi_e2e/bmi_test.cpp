@@ -37,9 +37,9 @@ struct Mode {
 constexpr Mode kRemote{"_m1_", true}, kFile{"_m10__er1_", false};
 
 struct Job {
-    explicit Job(const std::string& extra = "", Mode mode = kRemote)
+    explicit Job(const std::string& extra = "", Mode mode = kRemote, const std::string& preset = "")
         : mode(mode),
-          board({.target = "uartboot-bmi", .description = extra}),
+          board({.target = "uartboot-bmi", .preset = preset, .description = extra}),
           param(MakeParam(kOpNames, "", 0, kLength)),
           image(RandomBytes(kLength, 3)) {
         param.ConfigBlock[0] = 1;
@@ -56,7 +56,7 @@ struct Job {
     }
     Bytes Flash() const {
         const Bytes b = board.Read(kStore);
-        return b.size() == kFlashBytes ? b : Bytes(kFlashBytes, 0xFF);
+        return b.empty() ? Bytes(kFlashBytes, 0xFF) : b;
     }
     void SetFlash(const Bytes& b) const { board.Write(kStore, b); }
     Stats Counts() const {
@@ -262,6 +262,46 @@ TEST(Bmi, FailuresWithTheirHints) {
             EXPECT_EQ(job.Lcd(3).substr(c.lcdColumn, std::strlen(c.lcd)), c.lcd) << c.name;
         }
     }
+}
+
+// Blocks past the chip's 64 KiB: the loader refuses the frame's address before the data.
+TEST(Bmi, BlockPastTheFlashRefusedBeforeTheData) {
+    constexpr uint32_t kSmall = 8u << 10;
+    Job job("", kRemote, "m0-bmi-8k");
+    job.param.AreaLength[0] = kSmall + 0x100;
+    job.param.AreaEnd[0] = kSmall + 0xFF;
+    job.image = RandomBytes(kSmall + 0x100, 5);
+    ProgramResult r = job.Run(kProgram);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(job.board.FailInfo(), "1:002000-0000-00E2\n");
+    EXPECT_EQ(job.Lcd(3).substr(16, 4), "01E2");
+    const Bytes flash = job.Flash();
+    ASSERT_EQ(flash.size(), kSmall);
+    EXPECT_EQ(Bytes(flash.begin() + kUser, flash.end()),
+              Bytes(job.image.begin() + kUser, job.image.begin() + kSmall))
+        << "every block before it programmed";
+
+    Job blank("", kRemote, "m0-bmi-8k");
+    blank.param.AreaLength[0] = job.param.AreaLength[0];
+    blank.param.AreaEnd[0] = job.param.AreaEnd[0];
+    r = blank.Run(kBlankCheck);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(blank.board.FailInfo(), "4:002000-0001-00E2\n");
+}
+
+// AUTO with the blank check's erase-and-retry: the failing check ends at its first non-blank
+// byte and powers off, the erase in between gets a fresh boot ROM, the retry passes.
+TEST(Bmi, BlankCheckRetryAfterErase) {
+    Job job;
+    Bytes old(kFlashBytes, 0xFF);
+    old[0x1500] = 0x00;
+    job.SetFlash(old);
+    std::strncpy(job.param.AutoSeq, "413", sizeof job.param.AutoSeq);
+    job.param.BlankRetry = 1 | kErase << 1;
+    const ProgramResult r = job.Run(kAuto);
+    ASSERT_EQ(r.status, 5) << Why(job, r);
+    EXPECT_EQ(job.User(job.Flash()), job.ImageUser());
+    EXPECT_EQ(job.Counts().downloads, 5u) << "check, erase, check again, program, verify";
 }
 
 // The flash controller refuses the page: the loader's second answer is its error byte.

@@ -142,11 +142,12 @@ void Verify() {
     TargetPowerOff();
 }
 
-// After the last block the interrupt mask stays set.
+// After the last block the interrupt mask stays set. A failure in the AUTO retry ends the walk
+// with the power cycle, so that the erase in between starts the boot ROM afresh.
 void BlankCheck() {
     CheckLength();
     TargetPowerOn();
-    if (!ReadBlocks(ReadUse::kBlank)) return;
+    ReadBlocks(ReadUse::kBlank);
     TargetPowerOff();
 }
 

@@ -269,6 +269,26 @@ constexpr ChipPreset kChipPresets[] = {
                .optionProgramNs = 2'000'000,
                .massEraseNs = 4'000'000,
                .sectorEraseNs = 4'000'000}},
+    // The same chip with 8 KiB of flash.
+    {.name = "m0-bmi-8k",
+     .dpidr = 0x0BB11477,
+     .apIdr = 0x04770021,
+     .cpuid = 0x410CC200,
+     .dbgmcuId = 0,
+     .tarWrap = 1024,
+     .sramBytes = 8u << 10,
+     .dbgmcuBase = 0x40048000,
+     .swdOnly = true,
+     .debugPowerOnly = true,
+     .flash = {.kind = FlashKind::kBmiBoot,
+               .flashBytes = 8u << 10,
+               .base = 0x10000000,
+               .aliasAtZero = false,
+               .pageBytes = 256,
+               .wordProgramNs = 2'000'000,
+               .optionProgramNs = 2'000'000,
+               .massEraseNs = 4'000'000,
+               .sectorEraseNs = 4'000'000}},
 };
 
 constexpr std::string_view kDefaultPreset = "m4-dual-2m";
