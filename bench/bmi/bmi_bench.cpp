@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "board_delays.h"
 #include "job_param.h"
 #include "random_bytes.h"
 #include "test_board.h"
@@ -15,21 +16,8 @@
 
 namespace {
 
-constexpr double kUnitNs = 833;  // one DelayUs unit on the simulated board
 constexpr int kLength = 0x10000, kBlocks = (kLength - 0x1000) / 256;
 constexpr double kPageProgramS = 2e-3, kRomStartS = 1e-3;
-
-double DelayMsSeconds(int n) {
-    return n * 1200 * kUnitNs / 1e9;
-}
-double DelayUsSeconds(int n) {
-    const long units = n <= 9 ? n : n <= 99 ? n + n / 7 : n + n / 5;
-    return units * kUnitNs / 1e9;
-}
-// The rate UART1 makes of a rate asked for.
-double BoardRate(int baud) {
-    return 50e6 / ((3125000 / baud) * 16.0);
-}
 
 // The power cycle around the work: the waits, the ROM's bytes at 9600 (two, the header, the
 // 1924-byte loader A, three answers), the loader's start and its ready byte at 312500.
