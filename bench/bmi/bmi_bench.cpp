@@ -4,7 +4,7 @@
 // and the floor: the UART bits at the board's rates, the chip's page program time and start-up
 // (the ROM's 1 ms before the loader runs), and the program's fixed waits. Exit status 1 when a
 // run fails, its board time exceeds 1.5 x the floor, or it takes 10 s of wall time or more. The
-// traced line is UART1 TXD1, whose last edge comes before the final power-off wait of 10 ms.
+// traced line is VCC's switch (GPD4): its last edge is the power-off, before the final 10 ms.
 #include <chrono>
 #include <cstdio>
 
@@ -23,12 +23,12 @@ constexpr double kPageProgramS = 2e-3, kRomStartS = 1e-3;
 // 1924-byte loader A, three answers), the loader's start and its ready byte at 312500.
 double ConnectFloor() {
     const double slow = (2 + 4 + 1924 + 3) * 10 / BoardRate(9600);
-    const double waits = 3 * DelayMsSeconds(10) + DelayUsSeconds(200) + DelayMsSeconds(10);
+    const double waits = 3 * DelayMsSeconds(10) + DelayUsSeconds(200);
     return slow + kRomStartS + 10 / BoardRate(312500) + waits;
 }
 
 bool Run(const char* name, const char* op, double blockBytes, double blockChipS) {
-    TestBoard board({.target = "uartboot-bmi", .trace = {"TXD1"}});
+    TestBoard board({.target = "uartboot-bmi", .trace = {"GPD4"}});
     ParamBlock p =
         MakeParam("Program,Read,Verify,BlankCheck,Erase,LoadBMI(ASC),ReadBMI(SWD),LoadBMI(SWD)", "",
                   0, kLength);

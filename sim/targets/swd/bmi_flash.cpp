@@ -64,11 +64,24 @@ BusReply BmiFlashController::Read(uint32_t addr, int size, uint64_t nowNs) {
         return {true, Flash(addr - kBmiFlashBase, size), nowNs};
     const uint32_t value = Register(addr & ~3u, nowNs);
     BusReply r{true, (value >> 8 * (addr & 3)) & SizeMask(size), nowNs};
-    // The same status twice running, nothing received and nothing left to send: the core polls
-    // for a byte and can idle until one comes.
-    const bool status = (addr & ~3u) == kUart + 4;
-    r.wait = status && previous == value && (value & (kRxne | kTxe)) == kTxe;
-    if (status) lastStatus_ = value;
+    // The same status twice running: the core polls it and can idle until it changes (a byte
+    // received, room to send, the flash done).
+    const uint32_t reg = addr & ~3u;
+    if (reg == kUart + 4 || reg == kFlashRegs + 8) {
+        if (previous == (reg | value)) {
+            if (reg == kFlashRegs + 8 && (value & kBusy) && !faults_.busy) {
+                r.wait = true;
+                r.doneNs = busyUntil_;
+            } else if (reg == kUart + 4 && !(value & kTxe) && serial_) {
+                r.wait = true;
+                r.doneNs = serial_->TxFreeAt();
+            } else if (reg == kUart + 4 && !(value & kRxne)) {
+                r.wait = true;
+                r.doneNs = 0;
+            }
+        }
+        lastStatus_ = reg | value;
+    }
     return r;
 }
 

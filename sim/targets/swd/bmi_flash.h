@@ -31,6 +31,8 @@ class SerialLine {
     virtual uint8_t Take(uint64_t nowNs) = 0;
     // The transmitter takes another byte at nowNs.
     virtual bool TxFree(uint64_t nowNs) = 0;
+    // When the transmitter takes another byte.
+    virtual uint64_t TxFreeAt() = 0;
     virtual void Transmit(uint8_t b, uint64_t nowNs, double baud) = 0;
 };
 
@@ -76,7 +78,7 @@ class BmiFlashController : public FlashController {
     uint32_t pllcon_ = 0, clksel_ = 0, brg_ = 0, addr_ = 0, key_ = 0;
     uint64_t lockAt_ = 0, busyUntil_ = 0;
     bool error_ = false;
-    uint32_t lastStatus_ = ~0u;  // the UART status the last access read, if it was that
+    uint32_t lastStatus_ = ~0u;  // a status register with what the last access read of it
 };
 
 }  // namespace sim::swd

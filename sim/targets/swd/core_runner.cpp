@@ -25,7 +25,8 @@ struct ThumbRunner::Engine {
     uint64_t nowNs = 0;
     uint64_t instructions = 0;
     bool breakpoint = false, busError = false, otherException = false, waiting = false;
-    uint32_t romPc = 0;  // a ROM entry the core reached, or 0
+    uint32_t romPc = 0;   // a ROM entry the core reached, or 0
+    uint64_t wakeNs = 0;  // when a waiting core goes on (0: at an event)
     struct Window {
         Engine* engine;
         uint32_t base;
@@ -39,7 +40,10 @@ struct ThumbRunner::Engine {
         const BusReply r =
             w->engine->bus->Read(w->base + uint32_t(offset), int(size), w->engine->Now());
         if (!r.ok) w->engine->busError = true;
-        if (r.wait) w->engine->waiting = true;
+        if (r.wait) {
+            w->engine->waiting = true;
+            w->engine->wakeNs = r.doneNs;
+        }
         if (!r.ok || r.wait) uc_emu_stop(uc);
         return r.value;
     }
@@ -111,13 +115,15 @@ ThumbRunner::~ThumbRunner() {
     if (uc_->uc) uc_close(uc_->uc);
 }
 
-ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t nowNs) {
+ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t nowNs,
+                                     bool codeKept) {
     Engine& e = *uc_;
     e.nowNs = nowNs;
     e.instructions = 0;
     // The debugger may have written new code since the last run: none of the old translation
     // of SRAM may run.
-    uc_ctl_remove_cache(e.uc, uint64_t(sramBase_), uint64_t(sramBase_) + sram_.size());
+    if (!codeKept)
+        uc_ctl_remove_cache(e.uc, uint64_t(sramBase_), uint64_t(sramBase_) + sram_.size());
     uint64_t romNs = 0;
     for (;;) {
         const uint32_t pc = regs[15] & ~1u;
@@ -146,7 +152,7 @@ ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t no
             continue;
         }
         if (e.busError || e.otherException) return {End::kFault, ns};
-        if (e.waiting) return {End::kWaiting, ns};
+        if (e.waiting) return {End::kWaiting, ns, e.wakeNs};
         return {End::kRunning, ns};  // the budget used up, or code where none can be run
     }
 }

@@ -107,6 +107,7 @@ void BmiBoot::RomByte(uint8_t b, uint64_t at) {
             regs_[16] = 0x01000000;
             if (!runner_) runner_ = std::make_unique<ThumbRunner>(sram_, kSramBase, chip_, flash_);
             cpuNs_ = tx_.LineFreeNs() + kStartNs;
+            codeKept_ = false;  // a new image
             idle_ = false;
             phase_ = Phase::kLoader;
             return;
@@ -117,11 +118,14 @@ void BmiBoot::RomByte(uint8_t b, uint64_t at) {
 
 void BmiBoot::RunLoader(uint64_t untilNs) {
     while (phase_ == Phase::kLoader && !idle_ && cpuNs_ < untilNs) {
-        const ThumbRunner::Result r = runner_->Run(regs_, cpuNs_);
+        const ThumbRunner::Result r = runner_->Run(regs_, cpuNs_, codeKept_);
+        codeKept_ = true;
         cpuNs_ += std::max<uint64_t>(r.ns, ThumbRunner::kCycleNs);
         if (r.end == ThumbRunner::End::kBreakpoint || r.end == ThumbRunner::End::kFault) {
             ++stats_.loaderFaults;
             phase_ = Phase::kStopped;
+        } else if (r.end == ThumbRunner::End::kWaiting && r.wakeNs) {
+            cpuNs_ = std::max(cpuNs_, r.wakeNs);
         } else if (r.end == ThumbRunner::End::kWaiting) {
             if (rx_.empty())
                 idle_ = true;
@@ -148,13 +152,18 @@ uint8_t BmiBoot::Take(uint64_t nowNs) {
 }
 
 bool BmiBoot::TxFree(uint64_t nowNs) {
-    const double baud = flash_.Baud(nowNs);
-    return tx_.LineFreeNs() <= nowNs + sim::UartFrameNs(sim::UartFormat{}, baud);
+    return TxFreeAt() <= nowNs;
+}
+
+uint64_t BmiBoot::TxFreeAt() {
+    const uint64_t frame = sim::UartFrameNs(sim::UartFormat{}, txBaud_);
+    return tx_.LineFreeNs() > frame ? tx_.LineFreeNs() - frame : 0;
 }
 
 void BmiBoot::Transmit(uint8_t b, uint64_t nowNs, double baud) {
     if (firstTx_ && faults_.readyByte) b = 0x5B;
     firstTx_ = false;
+    txBaud_ = baud;
     tx_.Send({b}, nowNs, baud);
 }
 

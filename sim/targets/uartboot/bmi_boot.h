@@ -54,6 +54,7 @@ class BmiBoot : public sim::swd::SerialLine {
     bool Received(uint64_t nowNs) override;
     uint8_t Take(uint64_t nowNs) override;
     bool TxFree(uint64_t nowNs) override;
+    uint64_t TxFreeAt() override;
     void Transmit(uint8_t b, uint64_t nowNs, double baud) override;
 
   private:
@@ -74,8 +75,10 @@ class BmiBoot : public sim::swd::SerialLine {
     std::vector<uint8_t> in_;
     uint32_t length_ = 0;
     uint64_t cpuNs_ = 0;
-    bool idle_ = false;    // the loader waits for a byte
-    bool firstTx_ = true;  // the loader's first byte not yet sent
+    bool idle_ = false;      // the loader waits for a byte
+    bool firstTx_ = true;    // the loader's first byte not yet sent
+    bool codeKept_ = false;  // the runner's translation of the image is still valid
+    double txBaud_ = 9600;   // the rate of the byte last sent
     std::deque<sim::UartByte> rx_;
     sim::UartReplies tx_;
 };

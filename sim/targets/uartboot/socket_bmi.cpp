@@ -102,8 +102,8 @@ class BmiSocket final : public sim::Target, public sim::PinTarget, public sim::U
         FollowSupply();
         boot_.Receive(byte, format);
     }
+    // Polled for every read of UART1's status: the supply is followed through the port lines.
     bool UartToBoard(uint64_t nowNs, sim::UartByte& byte) override {
-        FollowSupply();
         return boot_.Next(nowNs, byte);
     }
 
