@@ -7,10 +7,10 @@
 // 5 ms before every poll read of the third page's rows).
 // Exit status 1 when a run fails, takes 30 s of wall time or more, or needs more than 1.5 times
 // its floor plus the fixed waits.
-#include <chrono>
 #include <cstdio>
 
 #include "icsp_board.h"
+#include "measured_run.h"
 #include "sim.h"
 
 namespace {
@@ -40,16 +40,11 @@ struct Need {
 
 bool Measure(const IcspBoard& board, const char* name, int op, const ParamBlock& p,
              const Bytes& image, const Need& need, double* wallOut) {
-    const Icsp16Stats before = board.Stats();
-    const auto t0 = std::chrono::steady_clock::now();
-    const RunResult r = board.Run(op, p, image);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const Icsp16Stats after = board.Stats();
-    if (r.status != 5) {
-        std::printf("%s failed: status %d, %s\n", name, r.status, board.FailInfo().c_str());
-        return false;
-    }
+    const auto run = Measured(board, name, op, p, image);
+    if (!run.ok) return false;
+    const double wall = run.wallS;
+    const Icsp16Stats& before = run.before;
+    const Icsp16Stats& after = run.after;
     // Poll reads beyond the one each operation needs come with their three SIX.
     const uint64_t regouts = after.regout - before.regout;
     const uint64_t extraPolls = regouts - need.regouts;

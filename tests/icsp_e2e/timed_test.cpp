@@ -4,11 +4,13 @@
 // one process switching the supplies without setting their levels again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
 #include "icsp_board.h"
 #include "sigrok.h"
+#include "sim.h"
 #include "text_lines.h"
 
 namespace {
@@ -79,6 +81,33 @@ TEST(TimedWire, SecondOpenSwitchesTheSuppliesButSetsNoLevels) {
     for (int i = 0; i < 2; ++i) want.insert(want.end(), connection.begin(), connection.end());
     EXPECT_EQ(Lines(b.ReadText("/.board/supplies")), want);
     EXPECT_EQ(b.Stats().entries, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// SpeedClass 0 of the two programs of the executive family: no hold at all in the executive
+// program (each edge one register access pair), a microsecond in the plain one; REGOUT's 16
+// data bits go at full speed in both.
+TEST(TimedWire, SpeedClassZeroOfTheExecutiveFamily) {
+    struct Case {
+        const IcspProgram& program;
+        bool held;
+    };
+    for (const Case c : {Case{Exec(), false}, Case{Plain(), true}}) {
+        IcspBoard b(c.program, "c-11264", "", {"GPG6", "GPG5", "GPG2", "GPH7"});
+        ParamBlock p = IcspParam(b.Chip().deviceId, {0, 0, 1, 0});
+        p.SpeedClass = 0;
+        const RunResult r = b.Run(kOpReadId, p);
+        ASSERT_EQ(r.status, 5) << r.out << b.FailInfo();
+        EXPECT_EQ(b.Breaches(), "") << c.program.name;
+        const std::vector<uint64_t> highs = ClockHighTimes(b.TraceOf(r.pid));
+        ASSERT_GT(highs.size(), 100u);
+        const auto held =
+            std::count_if(highs.begin(), highs.end(), [](uint64_t h) { return h >= sim::kUnitNs; });
+        EXPECT_EQ(held, c.held ? static_cast<long>(highs.size()) - 16 : 0) << c.program.name;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include "icsp_board.h"
@@ -16,18 +15,6 @@
 namespace {
 
 const std::vector<std::string> kTrace{"GPH7", "GPG6", "GPG5", "GPG2"};
-
-// The trace up to a moment (the header and every change before it).
-std::string Prefix(const std::string& vcd, uint64_t untilNs) {
-    std::ifstream in(vcd);
-    const std::string cut = vcd + ".prefix.vcd";
-    std::ofstream out(cut);
-    for (std::string line; std::getline(in, line);) {
-        if (line[0] == '#' && std::stoull(line.substr(1)) > untilNs) break;
-        out << line << '\n';
-    }
-    return cut;
-}
 
 struct Frame {
     uint64_t end;  // sample number
@@ -125,7 +112,7 @@ TEST(Trace, SecondRowOfAProgramIsThePublishedSequence) {
     const RunResult r = b.Run(kOpProgram, IcspParam(b.Chip().deviceId, {0, 0, 2, 0}), image);
     ASSERT_EQ(r.status, 5) << b.FailInfo();
     // The first rows come within the first 100 ms of the run.
-    const std::vector<Frame> frames = Decode(Prefix(b.TraceOf(r.pid), 100'000'000));
+    const std::vector<Frame> frames = Decode(VcdPrefix(b.TraceOf(r.pid), 100'000'000));
     std::vector<uint32_t> want{0x040200, 0, 0x200000, 0x880190, 0x200807};
     for (size_t group = 0; group < 16; ++group) GroupWords(image, 256 + 16 * group, want);
     want.insert(want.end(), {0xA8E761, 0, 0, 0, 0, 0x803B00, 0x883C20, 0});

@@ -4,32 +4,10 @@
 
 #include <vector>
 
-#include "icsp16_cpu.h"
 #include "icsp_host.h"
 
 namespace icsptest {
 namespace {
-
-struct Core {
-    explicit Core(const char* preset = "a-22016")
-        : chipPreset(*FindPreset(preset)),
-          store(StoreBytes(chipPreset.instructions), 0),
-          nvm(chipPreset, store, {}, stats, [this](const std::string& s) { reports.push_back(s); }),
-          cpu(chipPreset, nvm, stats, [this](const std::string& s) { reports.push_back(s); }) {
-        nvm.Enter();
-        cpu.Reset();
-    }
-    void Run(std::initializer_list<uint32_t> words) {
-        for (uint32_t w : words) cpu.Six(w, now += 20'000);
-    }
-    const Preset& chipPreset;
-    std::vector<uint8_t> store;
-    Icsp16Stats stats{};
-    std::vector<std::string> reports;
-    Nvm nvm;
-    Cpu cpu;
-    uint64_t now = 0;
-};
 
 constexpr uint32_t kMovNvmconW0 = 0x803B00, kMovW0Tblpag = 0x880190;
 

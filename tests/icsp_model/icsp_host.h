@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "icsp16_chip.h"
+#include "icsp16_cpu.h"
 #include "pin_adaptor.h"
+#include "pin_host.h"
 
 namespace icsptest {
 using namespace sim::icsp16;
@@ -17,13 +19,15 @@ constexpr uint32_t kKey = 0x4D434851;
 constexpr uint64_t kMs = 1'000'000;
 
 struct Bench {
-    explicit Bench(const char* preset = "a-22016", NvmFaults faults = {}, int floatLevel = 1)
+    explicit Bench(const char* preset = "a-22016", NvmFaults faults = {}, int floatLevel = 1,
+                   bool executiveFails = false)
         : chipPreset(*FindPreset(preset)),
-          store(StoreBytes(chipPreset.instructions), 0),
+          store(StoreBytes(chipPreset), 0),
           chip(chipPreset, {.store = store,
                             .stats = stats,
                             .report = [this](const std::string& s) { reports.push_back(s); },
-                            .faults = faults}),
+                            .faults = faults,
+                            .executiveFails = executiveFails}),
           pins(&chip, floatLevel) {}
 
     const Preset& chipPreset;
@@ -34,21 +38,11 @@ struct Bench {
     sim::icsp::PinAdaptor pins;
 };
 
-class Host {
+class Host : public PinHost {
   public:
-    explicit Host(Bench& b) : b_(b) {}
+    explicit Host(Bench& b)
+        : PinHost(b.pins, 200, {.mclr = 1, .pgc = 0, .pgd = 0, .direction = 1}), b_(b) {}
 
-    uint64_t now = 0;
-    uint64_t edgeNs = 200;  // between two line changes
-    sim::icsp::BoardLines lines{.mclr = 1, .pgc = 0, .pgd = 0, .direction = 1};
-    bool powered = false;
-
-    void Apply() { b_.pins.Update(lines, powered, now); }
-    void Wait(uint64_t ns) { now += ns; }
-    void Step() {
-        now += edgeNs;
-        Apply();
-    }
     void PowerOn() {
         powered = true;
         Apply();
@@ -65,12 +59,6 @@ class Host {
     void Pgd(int level) {
         if (lines.pgd == level) return;
         lines.pgd = level;
-        Step();
-    }
-    void Clock() {
-        lines.pgc = 1;
-        Step();
-        lines.pgc = 0;
         Step();
     }
     void Bit(int level) {
@@ -97,6 +85,38 @@ class Host {
         lines.pgd = lines.pgd < 0 ? 0 : lines.pgd;
         for (int i = 0; i < 4; ++i) Bit(0);
         for (int i = 0; i < 24; ++i) Bit(word >> i & 1);
+    }
+    // Enhanced ICSP: a word most significant bit first, each bit latched as PGC rises.
+    void SendWord(uint16_t word) {
+        lines.direction = 1;
+        for (int i = 15; i >= 0; --i) Bit(word >> i & 1);
+    }
+    // The programmer lets go of PGD.
+    void Release() {
+        lines.pgd = -1;
+        lines.direction = 0;
+        Step();
+    }
+    // PGD as the board reads it now.
+    int PgdNow() {
+        b_.pins.Sample(now);
+        return b_.pins.PgdToBoard();
+    }
+    // A word from the executive, each bit read after PGC falls (and checked to have been there
+    // since PGC rose).
+    uint16_t ReceiveWord(bool* steady = nullptr) {
+        uint16_t v = 0;
+        for (int i = 0; i < 16; ++i) {
+            lines.pgc = 1;
+            Step();
+            const int atRise = PgdNow();
+            lines.pgc = 0;
+            Step();
+            const int bit = PgdNow();
+            if (steady && atRise != bit) *steady = false;
+            v = static_cast<uint16_t>(v << 1 | bit);
+        }
+        return v;
     }
     // W0 := value, VISI := W0, NOP (the value the next REGOUT reads).
     void LoadVisi(uint16_t value) {
@@ -132,6 +152,29 @@ class Host {
 
   private:
     Bench& b_;
+};
+
+// The CPU and flash controller of a chip on their own, fed SIX words 20 us apart.
+struct Core {
+    explicit Core(const char* preset = "a-22016")
+        : chipPreset(*FindPreset(preset)),
+          store(StoreBytes(chipPreset), 0),
+          nvm(chipPreset, store, {}, stats, [this](const std::string& s) { reports.push_back(s); }),
+          cpu(chipPreset, nvm, stats, [this](const std::string& s) { reports.push_back(s); }) {
+        nvm.Enter();
+        cpu.Reset();
+    }
+    void Run(std::initializer_list<uint32_t> words) { Run(std::vector<uint32_t>(words)); }
+    void Run(const std::vector<uint32_t>& words) {
+        for (uint32_t w : words) cpu.Six(w, now += 20'000);
+    }
+    const Preset& chipPreset;
+    std::vector<uint8_t> store;
+    Icsp16Stats stats{};
+    std::vector<std::string> reports;
+    Nvm nvm;
+    Cpu cpu;
+    uint64_t now = 0;
 };
 
 // Words of the instruction subset, for the tests' streams.

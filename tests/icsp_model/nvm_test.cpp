@@ -13,7 +13,7 @@ namespace {
 struct Flash {
     explicit Flash(const char* preset, NvmFaults faults = {})
         : chipPreset(*FindPreset(preset)),
-          image(StoreBytes(chipPreset.instructions), 0),
+          image(StoreBytes(chipPreset), 0),
           nvm(chipPreset, image, faults, stats,
               [this](const std::string& s) { reports.push_back(s); }) {
         nvm.Enter();

@@ -1,6 +1,7 @@
 #include "sigrok.h"
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "capture.h"
@@ -10,6 +11,17 @@ std::string SigrokDecode(const std::string& input, const std::string& vcd,
     const std::string limit =
         limitSeconds > 0 ? "timeout " + std::to_string(limitSeconds) + " " : "";
     return Capture(limit + "sigrok-cli -I " + input + " -i " + vcd + " " + arguments + " 2>&1");
+}
+
+std::string VcdPrefix(const std::string& vcd, uint64_t untilNs) {
+    std::ifstream in(vcd);
+    const std::string cut = vcd + ".prefix.vcd";
+    std::ofstream out(cut);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '#' && std::stoull(line.substr(1)) > untilNs) break;
+        out << line << '\n';
+    }
+    return cut;
 }
 
 std::optional<std::string> AnnotatedBytes(const std::string& decoded) {

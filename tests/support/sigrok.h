@@ -12,6 +12,10 @@
 std::string SigrokDecode(const std::string& input, const std::string& vcd,
                          const std::string& arguments, int limitSeconds = 0);
 
+// A copy of the trace (a VCD file in ns) up to a moment: its header and every change up to
+// untilNs; the copy's path.
+std::string VcdPrefix(const std::string& vcd, uint64_t untilNs);
+
 // The bytes of annotation lines "decoder-1: 3F", one per line, in order; nullopt when a line
 // is not of that form.
 std::optional<std::string> AnnotatedBytes(const std::string& decoded);

@@ -7,9 +7,7 @@
 // bits of REGOUT are always read at full speed). A program links one of them.
 //
 // Lines (logical target pins): 3 MCLR (GPH7), 4 PGC (GPG6), 5 PGD (GPG5), 7 the direction of the
-// PGD buffer (GPG2: set, the programmer drives PGD). Every level change of MCLR, PGC and PGD is
-// one read-modify-write of GPHDAT or GPGDAT; pin modes and the direction line go through the pin
-// services.
+// PGD buffer (GPG2: set, the programmer drives PGD), driven as icsp_port.h says.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +23,26 @@ extern int CodeEnd;
 // What each program adds to the common steps of IcspOpen; defined by each program as
 // IcspTables.
 struct IcspOpenTable {
-    int sizeWord;                // the ParamWords entry that indexes sizes
-    std::span<const int> sizes;  // CodeEnd by size index
+    int sizeWord;  // the ParamWords entry that indexes sizes
+    // CodeEnd by size index; a negative entry: no size has that index.
+    std::span<const int> sizes;
     // VPP (channel 0) too: its level at the first open, switched on 10 ms after VCC.
     bool vpp;
     std::span<const uint8_t> halfBitUs;  // timed form: HalfBitUs by SpeedClass
+    bool levelsEveryOpen;                // the supply levels at every open, not the first only
+    // Timed form: the entry's own MCLR pulse (10 ms low, 200 us high, 10 ms low, the key with
+    // every edge held HalfBitUs, 60 ms with MCLR high) in place of the 20 ms one.
+    bool pulsedEntry;
 };
 extern const IcspOpenTable IcspTables;
 
-// Powers the target, sets up the lines, takes CodeEnd (and HalfBitUs) from the tables and
-// enters ICSP with the key 0x4D434851 and the five extra clocks the first SIX needs.
+// True when ParamWords[sizeWord] names a size of the table.
+bool IcspSizeListed();
+// The common steps of every connection: supply levels, lines, supplies on, FPGA byte 4, and
+// HalfBitUs and CodeEnd from the tables (an index not in them leaves the value as it was).
+void IcspConnect();
+// IcspConnect, then ICSP entered with the key 0x4D434851 and the five extra clocks the first SIX
+// needs.
 void IcspOpen();
 // The MCLR pulse and the 32-bit key k0..k3, each byte most significant bit first; MCLR is high
 // again at the end, long enough for the first clock.

@@ -1,6 +1,7 @@
 #include "icsp24_stream.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "framework/framework.h"
 #include "icsp16_wire.h"
@@ -57,16 +58,45 @@ void WriteLatchGroup(const uint16_t h[8]) {
     }
 }
 
-uint16_t TableWordToVisi(uint32_t page, uint32_t address, uint32_t movW0Tblpag) {
+uint16_t TableWordToVisi(uint32_t page, uint32_t address, uint32_t movW0Tblpag, uint32_t visi,
+                         int nops) {
     IcspSix(MovLit(page, 0));
     IcspSix(movW0Tblpag);
     IcspSix(MovLit(address, 0));
-    IcspSix(MovLit(kVisi, 1));
+    IcspSix(MovLit(visi, 1));
     IcspSix(kNop);
     IcspSix(kTblrdlW0ToW1);
-    IcspSix(kNop);
-    IcspSix(kNop);
+    for (int i = 0; i < nops; ++i) IcspSix(kNop);
     return IcspRegout();
+}
+
+InstructionGroup ReadGroup(uint32_t movW0ToVisi) {
+    IcspSix(kClrW7);
+    IcspSix(kNop);
+    for (uint32_t word :
+         {kTblrdlW6ToW7Inc, kTblrdhbW6IncToW7Inc, kTblrdhbPreW6ToW7Inc, kTblrdlW6IncToW7Inc,
+          kTblrdlW6ToW7Inc, kTblrdhbW6IncToW7Inc, kTblrdhbPreW6ToW7Inc, kTblrdlW6IncToW7}) {
+        IcspSix(word);
+        IcspSix(kNop);
+        IcspSix(kNop);
+    }
+    std::array<uint16_t, 6> w;
+    for (uint32_t n = 0; n < w.size(); ++n) {
+        IcspSix(movW0ToVisi + n);
+        IcspSix(kNop);
+        w[n] = IcspRegout();
+        IcspSix(kNop);
+    }
+    Trailer();
+    // W0..W5: low word 0, upper bytes 1:0, low word 1, low word 2, upper bytes 3:2, low word 3.
+    const uint16_t low[4] = {w[0], w[2], w[3], w[5]};
+    const uint8_t upper[4] = {static_cast<uint8_t>(w[1]), static_cast<uint8_t>(w[1] >> 8),
+                              static_cast<uint8_t>(w[4]), static_cast<uint8_t>(w[4] >> 8)};
+    InstructionGroup g;
+    for (int i = 0; i < 4; ++i) {
+        g[i] = {static_cast<uint8_t>(low[i]), static_cast<uint8_t>(low[i] >> 8), upper[i]};
+    }
+    return g;
 }
 
 uint16_t ReadDeviceIdWord(uint32_t movW0Tblpag) {

@@ -3,6 +3,7 @@
 
 #include "framework/framework.h"
 #include "icsp16_wire.h"
+#include "icsp_port.h"
 
 #ifndef ICSP16_TIMED
 #error "ICSP16_TIMED must be 0 (untimed form) or 1 (timed form)"
@@ -14,49 +15,54 @@ int CodeEnd = 0;
 
 namespace {
 
-constexpr unsigned kPinMclr = 3, kPinPgc = 4, kPinPgd = 5, kPinDirection = 7;
-constexpr uint32_t kMclrBit = 1u << 7;                    // GPHDAT
-constexpr uint32_t kPgcBit = 1u << 6, kPgdBit = 1u << 5;  // GPGDAT
-constexpr int kExtraClocks = 5;                           // before the first SIX after entry
+constexpr int kExtraClocks = 5;  // before the first SIX after entry
 // The chips' published hold from MCLR rising to the first clock (P7) is 25 ms; the calibrated
 // delay runs a little short of its nominal time.
 constexpr int kEntryHoldMs = 26;
-
-// The level last written into PGD's latch; -1 when unknown: a read-modify-write while PGD is an
-// input latches the level read.
-int pgdLatch = -1;
-
-void Level(uint32_t reg, uint32_t bit, bool high) {
-    const uint32_t v = GIObaseAddr.Read32(reg);
-    GIObaseAddr.Write32(reg, high ? v | bit : v & ~bit);
-}
-void Mclr(bool high) {
-    Level(regs::GPHDAT, kMclrBit, high);
-}
-void Pgc(bool high) {
-    Level(regs::GPGDAT, kPgcBit, high);
-}
-// A level PGD already has is no edge, so it costs no register access.
-void Pgd(int level) {
-    if (level == pgdLatch) return;
-    Level(regs::GPGDAT, kPgdBit, level != 0);
-    pgdLatch = level;
-}
 
 void Clocks(int n) {
 #if ICSP16_TIMED
     IcspTimedClock(n);
 #else
     for (int i = 0; i < n; ++i) {
-        Pgc(true);
-        Pgc(false);
+        IcspPgc(true);
+        IcspPgc(false);
     }
 #endif
 }
 
 void SendBit(int bit) {
-    Pgd(bit);
+    IcspPgd(bit);
     Clocks(1);
+}
+
+// The entry of the programs with their own MCLR pulse: MCLR low 10 ms, a 200 us pulse, 10 ms low
+// again, the key with each edge held for HalfBitUs, then 60 ms with MCLR high.
+void PulsedEntry(std::initializer_list<uint8_t> key) {
+    IcspPgd(0);
+    IcspPgc(false);
+    IcspMclr(false);
+    DelayMs(10);
+    IcspMclr(true);
+    DelayUs(200);
+    IcspMclr(false);
+    DelayMs(10);
+    IcspPgd(0);
+    for (uint8_t byte : key) {
+        for (int bit = 7; bit >= 0; --bit) {
+            IcspPgd(byte >> bit & 1);
+            DelayUs(HalfBitUs);
+            IcspPgc(true);
+            DelayUs(HalfBitUs);
+            IcspPgc(false);
+            DelayUs(HalfBitUs);
+        }
+    }
+    IcspPgd(0);
+    IcspPgc(false);
+    DelayMs(5);
+    IcspMclr(true);
+    DelayMs(60);
 }
 
 }  // namespace
@@ -66,17 +72,23 @@ void IcspTimedClock(int n) {
     SetPinMode(kPinPgc, 1);
     SetPin(kPinDirection);
     for (int i = 0; i < n; ++i) {
-        Pgc(true);
+        IcspPgc(true);
         DelayUs(HalfBitUs);
-        Pgc(false);
+        IcspPgc(false);
         DelayUs(HalfBitUs);
     }
 }
 #endif
 
-void IcspOpen() {
+bool IcspSizeListed() {
+    const int32_t index = ParamWords[IcspTables.sizeWord];
+    return index >= 0 && static_cast<size_t>(index) < IcspTables.sizes.size() &&
+           IcspTables.sizes[static_cast<size_t>(index)] >= 0;
+}
+
+void IcspConnect() {
     const IcspOpenTable& t = IcspTables;
-    if (SuppliesSet == 0) {
+    if (SuppliesSet == 0 || t.levelsEveryOpen) {
         SetLevel(1, VccLevel);
         SetLevel(2, Vcc2Level);
         if (t.vpp) SetLevel(0, VppLevel);
@@ -96,31 +108,36 @@ void IcspOpen() {
         HalfBitUs = t.halfBitUs[static_cast<size_t>(SpeedClass)];
     }
 #endif
-    const int32_t index = ParamWords[t.sizeWord];
-    if (index >= 0 && static_cast<size_t>(index) < t.sizes.size()) {
-        CodeEnd = t.sizes[static_cast<size_t>(index)];
-    }
+    if (IcspSizeListed()) CodeEnd = t.sizes[static_cast<size_t>(ParamWords[t.sizeWord])];
+}
+
+void IcspOpen() {
+    IcspConnect();
     IcspEnterKey(0x4D, 0x43, 0x48, 0x51);
-    Pgd(0);
+    IcspPgd(0);
     Clocks(kExtraClocks);
     SuppliesSet = 1;
 }
 
 void IcspEnterKey(uint8_t k0, uint8_t k1, uint8_t k2, uint8_t k3) {
+    if (ICSP16_TIMED && IcspTables.pulsedEntry) {
+        PulsedEntry({k0, k1, k2, k3});
+        return;
+    }
     for (unsigned pin : {kPinMclr, kPinPgc, kPinPgd}) SetPinMode(pin, 1);
     SetPin(kPinDirection);
-    Mclr(true);
+    IcspMclr(true);
     DelayMs(20);
-    Mclr(false);
+    IcspMclr(false);
     DelayMs(2);
-    Pgd(0);
+    IcspPgd(0);
     for (uint8_t byte : {k0, k1, k2, k3}) {
         for (int bit = 7; bit >= 0; --bit) SendBit(byte >> bit & 1);
     }
-    Pgd(0);
-    Pgc(false);
+    IcspPgd(0);
+    IcspPgc(false);
     DelayMs(5);
-    Mclr(true);
+    IcspMclr(true);
     DelayMs(kEntryHoldMs);
 }
 
@@ -141,17 +158,17 @@ void IcspSix(uint32_t word) {
 
 uint16_t IcspRegout() {
     SendBit(1);  // command 0001, least significant bit first
-    Pgd(0);
+    IcspPgd(0);
     Clocks(3);
     Clocks(8);  // idle while the chip turns PGD round
     SetPinMode(kPinPgd, 0);
     ClrPin(kPinDirection);
     uint16_t value = 0;
     for (int i = 0; i < 16; ++i) {
-        Pgc(true);
-        if (GIObaseAddr.Read32(regs::GPGDAT) & kPgdBit) value |= static_cast<uint16_t>(1u << i);
-        Pgc(false);
+        IcspPgc(true);
+        if (IcspPgdHigh()) value |= static_cast<uint16_t>(1u << i);
+        IcspPgc(false);
     }
-    pgdLatch = -1;
+    IcspPgdForget();
     return value;
 }

@@ -13,7 +13,12 @@ namespace {
 constexpr std::array<int, 7> kCodeEnd{0x57FF, 0xAFFF, 0x1FFF, 0x157FF, 0x3FFF, 0x2AFFF, 0x557FF};
 }  // namespace
 
-const IcspOpenTable IcspTables{.sizeWord = 2, .sizes = kCodeEnd, .vpp = false, .halfBitUs = {}};
+const IcspOpenTable IcspTables{.sizeWord = 2,
+                               .sizes = kCodeEnd,
+                               .vpp = false,
+                               .halfBitUs = {},
+                               .levelsEveryOpen = false,
+                               .pulsedEntry = false};
 
 const PageLayout* DataLayout() {
     size_t which = 0;

@@ -13,45 +13,7 @@ using namespace icsp24;
 
 namespace {
 
-constexpr int kGroupBytes = 16;  // four instructions of 4 buffer bytes
 constexpr uint32_t kConfigPage = 0xF8;
-
-// The three bytes (bits 7..0, 15..8, 23..16) of each of four instructions.
-using Group = std::array<std::array<uint8_t, 3>, 4>;
-
-void TableRead(uint32_t word) {
-    IcspSix(word);
-    IcspSix(kNop);
-    IcspSix(kNop);
-}
-
-// The next four instructions at W6.
-Group ReadGroup() {
-    IcspSix(kClrW7);
-    IcspSix(kNop);
-    for (uint32_t word :
-         {kTblrdlW6ToW7Inc, kTblrdhbW6IncToW7Inc, kTblrdhbPreW6ToW7Inc, kTblrdlW6IncToW7Inc,
-          kTblrdlW6ToW7Inc, kTblrdhbW6IncToW7Inc, kTblrdhbPreW6ToW7Inc, kTblrdlW6IncToW7}) {
-        TableRead(word);
-    }
-    std::array<uint16_t, 6> w;
-    for (uint32_t n = 0; n < w.size(); ++n) {
-        IcspSix(MovToVisi(n));
-        IcspSix(kNop);
-        w[n] = IcspRegout();
-        IcspSix(kNop);
-    }
-    Trailer();
-    // W0..W5: low word 0, upper bytes 1:0, low word 1, low word 2, upper bytes 3:2, low word 3.
-    const uint16_t low[4] = {w[0], w[2], w[3], w[5]};
-    const uint8_t upper[4] = {static_cast<uint8_t>(w[1]), static_cast<uint8_t>(w[1] >> 8),
-                              static_cast<uint8_t>(w[4]), static_cast<uint8_t>(w[4] >> 8)};
-    Group g;
-    for (int i = 0; i < 4; ++i) {
-        g[i] = {static_cast<uint8_t>(low[i]), static_cast<uint8_t>(low[i] >> 8), upper[i]};
-    }
-    return g;
-}
 
 void OpenPart(const PagePart& part) {
     SetBufAddr(part.start, 0);
@@ -74,7 +36,7 @@ void CompareWalk(const PageLayout& layout, bool fetch, const char* text, Expecte
         while (DoneBytes < end) {
             if (fetch) GetBuf(part.block);
             for (int n = 0; n < part.block / kGroupBytes; ++n) {
-                for (const auto& instruction : ReadGroup()) {
+                for (const auto& instruction : ReadGroup(MovToVisi(0))) {
                     for (int b = 0; b < 4; ++b) {
                         const uint8_t want = expected();
                         if (b == 3) continue;  // the pad byte
@@ -104,7 +66,7 @@ void Read() {
         while (DoneBytes < end) {
             Progress(DoneBytes, CodeEnd + 1);
             for (int n = 0; n < part.block / kGroupBytes; ++n) {
-                for (const auto& instruction : ReadGroup()) {
+                for (const auto& instruction : ReadGroup(MovToVisi(0))) {
                     PutHalf(instruction[0] | instruction[1] << 8);
                     PutHalf(instruction[2]);
                 }
@@ -140,7 +102,9 @@ void ReadConfig() {
     IcspSix(MovLit(kVisi, 7));
     IcspSix(kNop);
     for (int i = 0; i < Variant.configRegisters; ++i) {
-        TableRead(kTblrdlW6IncToW7);
+        IcspSix(kTblrdlW6IncToW7);
+        IcspSix(kNop);
+        IcspSix(kNop);
         const uint16_t v = IcspRegout();
         ConfigBlock[2 * i] = static_cast<uint8_t>(v >> 8);
         ConfigBlock[2 * i + 1] = static_cast<uint8_t>(v);

@@ -14,7 +14,12 @@ constexpr std::array<int, 1> kTwoPages{5};
 constexpr std::array<std::span<const int>, 2> kLayouts{kOnePage, kTwoPages};
 }  // namespace
 
-const IcspOpenTable IcspTables{.sizeWord = 1, .sizes = kCodeEnd, .vpp = true, .halfBitUs = {}};
+const IcspOpenTable IcspTables{.sizeWord = 1,
+                               .sizes = kCodeEnd,
+                               .vpp = true,
+                               .halfBitUs = {},
+                               .levelsEveryOpen = false,
+                               .pulsedEntry = false};
 
 const CfgwordVariant Variant{
     .movW0Tblpag = 0x880190,

@@ -17,7 +17,7 @@ int SizeIndex() {
 }
 
 bool SizeListed() {
-    return SizeIndex() >= 0 && static_cast<size_t>(SizeIndex()) < IcspTables.sizes.size();
+    return IcspSizeListed();
 }
 
 [[noreturn]] void Refuse(const char* format, int size, int layout = 0) {

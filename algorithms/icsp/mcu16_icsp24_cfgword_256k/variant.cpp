@@ -10,7 +10,12 @@ namespace {
 constexpr std::array<int, 3> kCodeEnd{0x2AFFF, 0x157FF, 0x557FF};
 }  // namespace
 
-const IcspOpenTable IcspTables{.sizeWord = 0, .sizes = kCodeEnd, .vpp = false, .halfBitUs = {}};
+const IcspOpenTable IcspTables{.sizeWord = 0,
+                               .sizes = kCodeEnd,
+                               .vpp = false,
+                               .halfBitUs = {},
+                               .levelsEveryOpen = false,
+                               .pulsedEntry = false};
 
 const CfgwordVariant Variant{
     .movW0Tblpag = 0x8802A0,

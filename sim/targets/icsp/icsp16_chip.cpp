@@ -13,11 +13,13 @@ constexpr int kIdleClocks = 8;
 }  // namespace
 
 Icsp16Chip::Icsp16Chip(const Preset& preset, ChipEnv env)
-    : timing_(preset.profile->timing),
+    : preset_(preset),
+      timing_(&preset.profile->timing),
       stats_(env.stats),
       report_(env.report),
       nvm_(preset, env.store, env.faults, env.stats, env.report),
-      cpu_(preset, nvm_, env.stats, env.report) {}
+      cpu_(preset, nvm_, env.stats, env.report),
+      executive_(preset, nvm_, env.stats, env.report, env.executiveFails) {}
 
 void Icsp16Chip::Violation(const std::string& what) {
     ++stats_.violations;
@@ -27,7 +29,7 @@ void Icsp16Chip::Violation(const std::string& what) {
 void Icsp16Chip::Breach(const char* what, uint64_t got, uint64_t minimum) {
     Violation(std::string(what) + ": " + std::to_string(got) + " ns, at least " +
               std::to_string(minimum) + " ns");
-    if (state_ == State::kIcsp) Leave();
+    if (state_ == State::kIcsp || state_ == State::kEnhanced) Leave();
     state_ = State::kSilent;
     keyValid_ = false;
 }
@@ -36,6 +38,8 @@ void Icsp16Chip::Leave() {
     drive_ = -1;
     holding_ = false;
     cpu_.Reset();
+    executive_.Reset();
+    timing_ = &preset_.profile->timing;
 }
 
 void Icsp16Chip::Power(bool on, uint64_t ns) {
@@ -47,7 +51,7 @@ void Icsp16Chip::Power(bool on, uint64_t ns) {
 void Icsp16Chip::Mclr(bool high, uint64_t ns) {
     if (state_ == State::kOff) return;
     if (!high) {
-        if (state_ == State::kIcsp) Leave();
+        if (state_ == State::kIcsp || state_ == State::kEnhanced) Leave();
         state_ = State::kReset;
         shift_ = 0;
         bits_ = 0;
@@ -62,37 +66,53 @@ void Icsp16Chip::Mclr(bool high, uint64_t ns) {
     clockSeen_ = false;
     if (from != State::kReset || bits_ == 0) return;  // a plain reset: the chip runs its code
     state_ = State::kSilent;
-    if (bits_ != 32 || shift_ != kEntryKey || !keyValid_) {
+    const bool enhanced =
+        shift_ == kExecutiveKey && preset_.executive != 0 && nvm_.ExecutivePresent();
+    if (bits_ != 32 || (shift_ != kEntryKey && !enhanced) || !keyValid_) {
         ++stats_.refusedEntries;
         return;
     }
-    if (ns - poweredAt_ < timing_.supplyToMclr) {
-        Breach("supply to MCLR rising", ns - poweredAt_, timing_.supplyToMclr);
+    if (ns - poweredAt_ < timing_->supplyToMclr) {
+        Breach("supply to MCLR rising", ns - poweredAt_, timing_->supplyToMclr);
         ++stats_.refusedEntries;
         return;
     }
     ++stats_.entries;
-    state_ = State::kIcsp;
-    phase_ = Phase::kExtraClocks;
     bits_ = 0;
     shift_ = 0;
-    lowMinimum_ = timing_.clockLow;
     cpu_.Reset();
     nvm_.Enter();
+    if (enhanced) {
+        ++stats_.enhancedEntries;
+        state_ = State::kEnhanced;
+        timing_ = &preset_.profile->enhanced;
+        lowMinimum_ = timing_->clockLow;
+        executive_.Reset();
+        return;
+    }
+    state_ = State::kIcsp;
+    phase_ = Phase::kExtraClocks;
+    lowMinimum_ = timing_->clockLow;
 }
 
 void Icsp16Chip::Data(int pgd, uint64_t ns) {
-    if (state_ != State::kIcsp && state_ != State::kReset) return;
+    if (state_ != State::kIcsp && state_ != State::kReset && state_ != State::kEnhanced) return;
+    if (state_ == State::kEnhanced) executive_.Data(pgd, ns);
+    if (pgd < 0) return;  // let go
     lastData_ = ns;
-    if (clockSeen_ && ns - lastRise_ < timing_.dataHold) {
-        Breach("PGD hold after the rising edge", ns - lastRise_, timing_.dataHold);
+    if (clockSeen_ && ns - lastRise_ < timing_->dataHold) {
+        Breach("PGD hold after the rising edge", ns - lastRise_, timing_->dataHold);
     }
+}
+
+void Icsp16Chip::Advance(uint64_t ns) {
+    if (state_ == State::kEnhanced) executive_.Advance(ns);
 }
 
 void Icsp16Chip::Clock(bool rising, int pgd, uint64_t ns) {
     stats_.lastEdgeNs = ns;
     if (rising) ++stats_.clocks;
-    if (state_ != State::kIcsp && state_ != State::kReset) return;
+    if (state_ != State::kIcsp && state_ != State::kReset && state_ != State::kEnhanced) return;
     if (rising) {
         Rising(pgd, ns);
     } else {
@@ -104,7 +124,7 @@ void Icsp16Chip::Rising(int pgd, uint64_t ns) {
     if (!clockSeen_) {
         // The first clock after an MCLR edge: the key needs P18, ICSP's first clock P7.
         const uint64_t wait =
-            state_ == State::kReset ? timing_.mclrLowToKey : timing_.mclrToFirstClock;
+            state_ == State::kReset ? timing_->mclrLowToKey : timing_->mclrToFirstClock;
         if (ns - mclrAt_ < wait) {
             Breach(state_ == State::kReset ? "MCLR low to the first key clock"
                                            : "MCLR high to the first clock",
@@ -116,18 +136,22 @@ void Icsp16Chip::Rising(int pgd, uint64_t ns) {
             Breach("PGC low", ns - lastFall_, lowMinimum_);
             return;
         }
-        if (ns - lastRise_ < timing_.clockPeriod) {
-            Breach("PGC period", ns - lastRise_, timing_.clockPeriod);
+        if (ns - lastRise_ < timing_->clockPeriod) {
+            Breach("PGC period", ns - lastRise_, timing_->clockPeriod);
             return;
         }
     }
-    if (ns - lastData_ < timing_.dataSetup && lastData_ > lastRise_) {
-        Breach("PGD setup before the rising edge", ns - lastData_, timing_.dataSetup);
+    if (ns - lastData_ < timing_->dataSetup && lastData_ > lastRise_) {
+        Breach("PGD setup before the rising edge", ns - lastData_, timing_->dataSetup);
         return;
     }
     clockSeen_ = true;
     lastRise_ = ns;
-    lowMinimum_ = timing_.clockLow;
+    lowMinimum_ = timing_->clockLow;
+    if (state_ == State::kEnhanced) {
+        executive_.Rising(pgd, ns);
+        return;
+    }
     if (state_ == State::kReset) {
         shift_ = shift_ << 1 | static_cast<uint32_t>(pgd & 1);
         ++bits_;
@@ -150,7 +174,7 @@ void Icsp16Chip::Rising(int pgd, uint64_t ns) {
             bits_ = 0;
             if (shift_ == 0) {
                 phase_ = Phase::kOperand;
-                lowMinimum_ = std::max(timing_.clockLow, timing_.commandToOperand);
+                lowMinimum_ = std::max(timing_->clockLow, timing_->commandToOperand);
             } else if (shift_ == 1) {
                 phase_ = Phase::kIdle;
                 ++stats_.regout;
@@ -169,7 +193,7 @@ void Icsp16Chip::Rising(int pgd, uint64_t ns) {
             phase_ = Phase::kCommand;
             bits_ = 0;
             shift_ = 0;
-            lowMinimum_ = std::max(timing_.clockLow, timing_.operandToCommand);
+            lowMinimum_ = std::max(timing_->clockLow, timing_->operandToCommand);
             break;
         case Phase::kIdle:
             ++bits_;
@@ -181,18 +205,19 @@ void Icsp16Chip::Rising(int pgd, uint64_t ns) {
 }
 
 void Icsp16Chip::Falling(uint64_t ns) {
-    if (clockSeen_ && ns - lastRise_ < timing_.clockHigh) {
-        Breach("PGC high", ns - lastRise_, timing_.clockHigh);
+    if (clockSeen_ && ns - lastRise_ < timing_->clockHigh) {
+        Breach("PGC high", ns - lastRise_, timing_->clockHigh);
         return;
     }
     lastFall_ = ns;
+    if (state_ == State::kEnhanced) executive_.Falling(ns);
     if (state_ != State::kIcsp) return;
     if (phase_ == Phase::kIdle && bits_ == kIdleClocks) {
         out_ = cpu_.Visi();
         drive_ = out_ & 1;
         phase_ = Phase::kRead;
         bits_ = 0;
-        lowMinimum_ = std::max(timing_.clockLow, timing_.commandToRead);
+        lowMinimum_ = std::max(timing_->clockLow, timing_->commandToRead);
     } else if (phase_ == Phase::kRead) {
         if (bits_ < 16) {
             drive_ = out_ >> bits_ & 1;
@@ -200,7 +225,7 @@ void Icsp16Chip::Falling(uint64_t ns) {
             holding_ = true;
             phase_ = Phase::kCommand;
             bits_ = 0;
-            lowMinimum_ = std::max(timing_.clockLow, timing_.operandToCommand);
+            lowMinimum_ = std::max(timing_->clockLow, timing_->operandToCommand);
         }
     }
 }

@@ -2,15 +2,18 @@
 // rising PGC while MCLR is low), then the 4-bit commands SIX (24 bits LSB first, executed at the
 // 24th; the first SIX only after exactly five extra clocks) and REGOUT (8 idle clocks, then VISI
 // LSB first, each bit set at a falling PGC edge and the last one held until the next rising
-// edge). MCLR low or the supply going away ends ICSP and all volatile state; another key leaves
-// the chip silent until the next MCLR pulse. The wire minimums of the chip's profile are
-// checked: a breach is reported and the chip leaves ICSP.
+// edge). A chip with executive memory enters Enhanced ICSP with the key 0x4D434850 when that
+// memory is programmed, and its executive answers (icsp16_executive.h). MCLR low or the supply
+// going away ends ICSP and all volatile state; another key leaves the chip silent until the next
+// MCLR pulse. The wire minimums of the chip's profile (for Enhanced ICSP its own) are checked: a
+// breach is reported and the chip leaves ICSP.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "icsp16_cpu.h"
+#include "icsp16_executive.h"
 #include "icsp16_facts.h"
 #include "icsp16_nvm.h"
 #include "icsp_lines.h"
@@ -18,10 +21,11 @@
 namespace sim::icsp16 {
 
 struct ChipEnv {
-    std::span<uint8_t> store;  // StoreBytes(preset.instructions) bytes of non-volatile memory
+    std::span<uint8_t> store;  // StoreBytes(preset) bytes of non-volatile memory
     Icsp16Stats& stats;
     Report report;  // one line per breach of the published rules
     NvmFaults faults;
+    bool executiveFails = false;  // the executive answers every command with FAIL
 };
 
 class Icsp16Chip : public sim::icsp::IcspLines {
@@ -32,12 +36,16 @@ class Icsp16Chip : public sim::icsp::IcspLines {
     void Mclr(bool high, uint64_t ns) override;
     void Clock(bool rising, int pgd, uint64_t ns) override;
     void Data(int pgd, uint64_t ns) override;
-    int PgdDrive() const override { return drive_; }
+    void Advance(uint64_t ns) override;
+    int PgdDrive() const override {
+        return state_ == State::kEnhanced ? executive_.Drive() : drive_;
+    }
 
     bool InIcsp() const { return state_ == State::kIcsp; }
+    bool InEnhancedIcsp() const { return state_ == State::kEnhanced; }
 
   private:
-    enum class State { kOff, kReset, kRunning, kSilent, kIcsp };
+    enum class State { kOff, kReset, kRunning, kSilent, kIcsp, kEnhanced };
     enum class Phase { kExtraClocks, kCommand, kOperand, kIdle, kRead };
 
     void Rising(int pgd, uint64_t ns);
@@ -46,11 +54,13 @@ class Icsp16Chip : public sim::icsp::IcspLines {
     void Leave();  // ICSP ends: volatile state goes
     void Violation(const std::string& what);
 
-    const WireTiming& timing_;
+    const Preset& preset_;
+    const WireTiming* timing_;  // the profile's, or its Enhanced ICSP one
     Icsp16Stats& stats_;
     Report report_;
     Nvm nvm_;
     Cpu cpu_;
+    Executive executive_;
 
     State state_ = State::kOff;
     Phase phase_ = Phase::kExtraClocks;

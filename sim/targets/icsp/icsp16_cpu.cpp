@@ -41,6 +41,14 @@ void Cpu::Reset() {
     writtenW_ = 0;
 }
 
+uint16_t* Cpu::AddressRegister(uint16_t a) {
+    const Profile& p = *preset_.profile;
+    if (p.nvmadr == 0) return nullptr;
+    if ((a & ~1) == p.nvmadr) return &nvm_.AddressRegister(false);
+    if ((a & ~1) == p.nvmadru) return &nvm_.AddressRegister(true);
+    return nullptr;
+}
+
 bool Cpu::Violation(const std::string& what) {
     ++stats_.violations;
     if (report_) report_(what);
@@ -138,6 +146,8 @@ std::optional<uint8_t> Cpu::LoadByte(uint16_t a, uint64_t ns) {
     if (a == p.nvmcon || a == p.nvmcon + 1) {
         return static_cast<uint8_t>(nvm_.ReadNvmcon(ns) >> (8 * (a - p.nvmcon)));
     }
+    if (uint16_t* reg = AddressRegister(a)) return static_cast<uint8_t>(*reg >> (8 * (a & 1)));
+    if (p.nvmkey != 0 && (a == p.nvmkey || a == p.nvmkey + 1)) return 0;  // write-only
     Violation("read of data address " + Hex(a, 4) + ", nothing is there");
     return std::nullopt;
 }
@@ -159,6 +169,12 @@ bool Cpu::StoreByte(uint16_t a, uint8_t v, uint64_t ns) {
         visi_ = merge(visi_, p.visi);
     } else if (a == p.nvmcon || a == p.nvmcon + 1) {
         nvm_.WriteNvmcon(merge(nvm_.ReadNvmcon(ns) & 0x7FFF, p.nvmcon), ns);
+    } else if (uint16_t* reg = AddressRegister(a)) {
+        *reg = merge(*reg, a & ~1);
+    } else if (p.nvmkey != 0 && a == p.nvmkey) {
+        nvm_.WriteNvmkey(v);
+    } else if (p.nvmkey != 0 && a == p.nvmkey + 1) {
+        // unimplemented high byte
     } else {
         return Violation("write of data address " + Hex(a, 4) + ", nothing is there");
     }
@@ -182,6 +198,10 @@ bool Cpu::Store(uint16_t a, int width, uint16_t v, uint64_t ns) {
     if (a & 1) return Violation("word write at odd data address " + Hex(a, 4));
     if (a == preset_.profile->nvmcon) {  // one write: WR starts the operation the word names
         nvm_.WriteNvmcon(v, ns);
+        return true;
+    }
+    if (preset_.profile->nvmkey != 0 && a == preset_.profile->nvmkey) {
+        nvm_.WriteNvmkey(static_cast<uint8_t>(v));
         return true;
     }
     return StoreByte(a, static_cast<uint8_t>(v), ns) &&

@@ -1,7 +1,8 @@
 // The part of the 16-bit CPU that ICSP programming streams use, decoded by the instruction
 // fields: MOV (literal to W, file register to W and back), CLR, BSET of a file-register bit,
 // GOTO with its second word, NOP, and the table reads and writes in their addressing modes. W0
-// to W15 are data addresses 0 to 0x1F beside TBLPAG, NVMCON and VISI. As with SIX on the chips, a
+// to W15 are data addresses 0 to 0x1F beside TBLPAG, NVMCON, VISI and (profile C) NVMADR,
+// NVMADRU and the write-only NVMKEY. As with SIX on the chips, a
 // table access takes a second cycle, and a third when its pointer was written by the instruction
 // just before: the words that supply those cycles must be NOPs. Any other instruction, data
 // address or a word sent too early breaks the rules: it is reported and not executed.
@@ -35,6 +36,8 @@ class Cpu {
     std::optional<uint16_t> Load(uint16_t address, int width, uint64_t ns);
     bool Store(uint16_t address, int width, uint16_t value, uint64_t ns);
     std::optional<uint8_t> LoadByte(uint16_t address, uint64_t ns);
+    // NVMADR or NVMADRU when the address is one of their bytes, else nullptr.
+    uint16_t* AddressRegister(uint16_t address);
     bool StoreByte(uint16_t address, uint8_t value, uint64_t ns);
     // A destination of mode and register: Wn itself (mode 0) or data memory.
     bool Put(int mode, int reg, int width, uint16_t value, uint64_t ns);

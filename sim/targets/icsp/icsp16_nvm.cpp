@@ -34,6 +34,9 @@ void Nvm::Enter() {
     ClearLatches();
     tableWriteSinceNvmcon_ = false;
     nvmcon_ = 0;
+    nvmadr_ = 0;
+    nvmadru_ = 0;
+    keyStep_ = 0;
     busyUntil_ = 0;
     stuck_ = false;
     protected_ = UpdateProtection();
@@ -43,8 +46,21 @@ bool Nvm::UpdateProtection() {
     const Protection& p = preset_.protection;
     const uint32_t value = p.kind == Protection::Kind::kRegister
                                ? store_.Config(p.reg)
-                               : store_.Word(preset_.instructions - 1);
+                               : store_.Word(ProtectionWordIndex()) | (~p.implemented & kErased);
     return (value & p.mask) != p.mask;
+}
+
+uint32_t Nvm::Implemented(uint32_t address) const {
+    const Protection& p = preset_.protection;
+    const bool word = p.kind == Protection::Kind::kWord && InProgram(address) &&
+                      address / 2 == ProtectionWordIndex();
+    return word ? p.implemented : kErased;
+}
+
+bool Nvm::ExecutivePresent() const {
+    for (uint32_t i = 0; i < preset_.executive; ++i)
+        if (store_.Executive(i) != kErased) return true;
+    return false;
 }
 
 int Nvm::ConfigIndex(uint32_t address) const {
@@ -55,7 +71,11 @@ int Nvm::ConfigIndex(uint32_t address) const {
 }
 
 uint32_t Nvm::Read(uint32_t address) const {
-    if (InProgram(address)) return protected_ ? 0 : store_.Word(address / 2);
+    if (InProgram(address)) {
+        if (protected_) return 0;
+        return store_.Word(address / 2) | (~Implemented(address) & kErased);
+    }
+    if (InExecutive(address)) return store_.Executive((address - kExecutiveBase) / 2);
     if (const int reg = ConfigIndex(address); reg >= 0) return store_.Config(reg);
     if (address == kDeviceIdAddress) return preset_.deviceId;
     if (address == kDeviceIdAddress + 2) return preset_.revision;
@@ -63,22 +83,27 @@ uint32_t Nvm::Read(uint32_t address) const {
     return 0;
 }
 
-uint32_t& Nvm::Latch(uint32_t address) {
+uint32_t* Nvm::Latch(uint32_t address) {
     ++stats_.tableWrites;
+    const uint8_t page = preset_.profile->latchPage;
+    if (page != 0 && address >> 16 != page) {
+        Violation("table write at " + Hex(address) + " outside the write latches");
+        return nullptr;
+    }
     lastLatch_ = address & ~1u;
     tableWriteSinceNvmcon_ = true;
-    return latches_[(address / 2) % latches_.size()];
+    return &latches_[(address / 2) % latches_.size()];
 }
 
 void Nvm::LatchLow(uint32_t address, uint16_t value) {
-    uint32_t& latch = Latch(address);
-    latch = (latch & 0xFF0000) | value;
+    if (uint32_t* latch = Latch(address)) *latch = (*latch & 0xFF0000) | value;
 }
 
 void Nvm::LatchByte(uint32_t address, int byte, uint8_t value) {
-    uint32_t& latch = Latch(address);
     const int shift = 8 * byte;
-    latch = (latch & ~(0xFFu << shift)) | static_cast<uint32_t>(value) << shift;
+    if (uint32_t* latch = Latch(address)) {
+        *latch = (*latch & ~(0xFFu << shift)) | static_cast<uint32_t>(value) << shift;
+    }
 }
 
 uint16_t Nvm::ReadNvmcon(uint64_t ns) const {
@@ -89,12 +114,45 @@ uint16_t Nvm::ReadNvmcon(uint64_t ns) const {
 void Nvm::WriteNvmcon(uint16_t value, uint64_t ns) {
     if (ReadNvmcon(ns) & kWr) return;  // ignored while an operation runs
     const bool start = (value & kWr) && (value & kWren);
+    const bool unlocked = preset_.profile->nvmkey == 0 || keyStep_ == 2;
+    keyStep_ = 0;
     nvmcon_ = value & ~kWr;
+    if (start && !unlocked) {
+        Violation("WR set without the NVMKEY sequence 0x55, 0xAA right before it");
+        return;
+    }
     if (start) {
         Start(nvmcon_, ns);
     } else {
         tableWriteSinceNvmcon_ = false;
     }
+}
+
+void Nvm::WriteNvmkey(uint8_t value) {
+    keyStep_ = value == 0x55 ? 1 : value == 0xAA && keyStep_ == 1 ? 2 : 0;
+}
+
+bool Nvm::WritePair(uint32_t address, uint32_t first, uint32_t second) {
+    if (address & 3) {
+        Violation("double-word write at " + Hex(address) + ", not double-word aligned");
+        address &= ~3u;
+    }
+    const bool program = InProgram(address);
+    if (!program && !InExecutive(address)) {
+        Violation("double-word write at " + Hex(address) + " where no flash is");
+        return false;
+    }
+    ++stats_.pairWrites;
+    if (program && protected_) return false;
+    const uint32_t i = (program ? address : address - kExecutiveBase) / 2;
+    const auto word = [&](uint32_t n) { return program ? store_.Word(n) : store_.Executive(n); };
+    const auto set = [&](uint32_t n, uint32_t v) {
+        program ? store_.SetWord(n, v) : store_.SetExecutive(n, v);
+    };
+    if (word(i) != kErased || word(i + 1) != kErased) ++stats_.doublePrograms;
+    set(i, word(i) & first);
+    set(i + 1, word(i + 1) & second);
+    return true;
 }
 
 void Nvm::Start(uint16_t code, uint64_t ns) {
@@ -163,6 +221,11 @@ void Nvm::Start(uint16_t code, uint64_t ns) {
                 protected_ = false;
             }
             busyUntil_ = ns + busy.bulkErase;
+            break;
+        case NvmOp::kPair:
+            if (faults_.stuckWord) stuck_ = true;
+            if (!stuck_) WritePair(uint32_t{nvmadru_} << 16 | nvmadr_, latches_[0], latches_[1]);
+            busyUntil_ = ns + busy.pair;
             break;
         case NvmOp::kNone:
             Violation("NVMCON " + Hex(code) + " names no operation of the chip");

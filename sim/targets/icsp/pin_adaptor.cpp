@@ -32,16 +32,22 @@ void PinAdaptor::Update(const BoardLines& board, bool powered, uint64_t ns) {
     const int pgc = board.pgc == 1 ? 1 : 0;
     if (boardPgd != boardPgd_) {
         boardPgd_ = boardPgd;
-        if (boardPgd >= 0) chip_->Data(boardPgd, ns);
+        chip_->Data(boardPgd, ns);
     }
-    const bool rising = pgc == 1 && pgc_ == 0;
+    const bool latching = pgc != pgc_ && (pgc == 1) != latchOnFalling_;
     if (pgc != pgc_) {
         pgc_ = pgc;
         chip_->Clock(pgc == 1, Seen(boardPgd), ns);
     }
-    // The chip's drive changes only at the events above.
+    // The chip's drive changes at the events above, or as time passes (Sample).
     drive_ = chip_->PgdDrive();
-    if (rising && boardPgd >= 0 && drive_ >= 0 && drive_ != boardPgd) ++contentions_;
+    if (latching && boardPgd >= 0 && drive_ >= 0 && drive_ != boardPgd) ++contentions_;
+}
+
+void PinAdaptor::Sample(uint64_t ns) {
+    if (chip_ == nullptr || !powered_) return;
+    chip_->Advance(ns);
+    drive_ = chip_->PgdDrive();
 }
 
 }  // namespace sim::icsp

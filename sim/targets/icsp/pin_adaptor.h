@@ -1,8 +1,9 @@
-// The board's side of the ICSP lines: MCLR (GPH7), PGC (GPG6), PGD (GPG5) and the direction of
-// the PGD buffer (GPG2). The chip sees the programmer's PGD only while pin 5 is an output and the
-// direction line is set; otherwise the chip's own drive reaches pin 5, else the line floats at a
-// level of the board's wiring. Both sides driving different levels at a latching (rising) PGC edge
-// is contention; the chip's hold of PGD after a read, released at that very edge, is not.
+// The board's side of the ICSP lines: MCLR (GPH7, or what stands for it), PGC (GPG6), PGD (GPG5)
+// and the direction of the PGD buffer (GPG2). The chip sees the programmer's PGD only while pin 5
+// is an output and the direction line is set; otherwise the chip's own drive reaches pin 5, else
+// the line floats at a level of the board's wiring. Both sides driving different levels at a
+// latching PGC edge (the rising one, or the falling one for chips that latch there) is
+// contention; the chip's hold of PGD after a read, released at that very edge, is not.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,13 @@ struct BoardLines {
 class PinAdaptor {
   public:
     // chip: nullptr for an empty socket.
-    PinAdaptor(IcspLines* chip, int floatLevel) : chip_(chip), float_(floatLevel) {}
+    PinAdaptor(IcspLines* chip, int floatLevel, bool latchOnFalling = false)
+        : chip_(chip), float_(floatLevel), latchOnFalling_(latchOnFalling) {}
 
     // After every change on the board's side.
     void Update(const BoardLines& board, bool powered, uint64_t ns);
+    // Before the board reads pin 5 at ns.
+    void Sample(uint64_t ns);
     // The level pin 5 reads while the board does not drive it.
     int PgdToBoard() const;
     uint64_t Contentions() const { return contentions_; }
@@ -36,6 +40,7 @@ class PinAdaptor {
 
     IcspLines* chip_;
     int float_;
+    bool latchOnFalling_;
     bool powered_ = false;
     int mclr_ = -1;
     int pgc_ = 0;

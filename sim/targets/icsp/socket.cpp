@@ -4,7 +4,8 @@
 // every breach of the published rules .log), "target.float" (the level PGD floats at while
 // nobody drives it, default 1) and "target.fault" (comma-separated: "no-chip" the socket is
 // empty; "wr-stuck" the write bit never clears after any flash operation, "wr-stuck-row",
-// "wr-stuck-word", "wr-stuck-config", "wr-stuck-erase" after that kind only).
+// "wr-stuck-word" (with profile C's double words), "wr-stuck-config", "wr-stuck-erase" after
+// that kind only; "exec-fail" the programming executive answers every command with FAIL).
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -35,16 +36,17 @@ class Icsp16Socket : public sim::Target, public sim::PinTarget {
   public:
     explicit Icsp16Socket(const Preset& preset)
         : faults_(sim::TargetFaults({"no-chip", "wr-stuck", "wr-stuck-row", "wr-stuck-word",
-                                     "wr-stuck-config", "wr-stuck-erase"})),
+                                     "wr-stuck-config", "wr-stuck-erase", "exec-fail"})),
           stats_(*reinterpret_cast<Icsp16Stats*>(
               sim::MapShared(StateName() + ".stats", sizeof(Icsp16Stats), 0).data())),
-          chip_(
-              preset,
-              {.store = sim::MapShared(StateName() + ".mem", StoreBytes(preset.instructions), 0),
-               .stats = stats_,
-               .report =
-                   [](const std::string& line) { sim::AppendBoardLog(StateName() + ".log", line); },
-               .faults = NvmFaultsFromBoard()}),
+          chip_(preset, {.store = sim::MapShared(StateName() + ".mem", StoreBytes(preset), 0),
+                         .stats = stats_,
+                         .report =
+                             [](const std::string& line) {
+                                 sim::AppendBoardLog(StateName() + ".log", line);
+                             },
+                         .faults = NvmFaultsFromBoard(),
+                         .executiveFails = Has("exec-fail")}),
           pins_(Has("no-chip") ? nullptr : &chip_,
                 static_cast<int>(sim::BoardParamInt("target.float", 1)) ? 1 : 0) {
         powered_ = sim::TargetPowered();
@@ -65,6 +67,7 @@ class Icsp16Socket : public sim::Target, public sim::PinTarget {
         if (port != sim::PG) return;
         constexpr uint32_t kPgd = 1u << 5;
         driveMask |= kPgd;
+        pins_.Sample(sim::NowNs());
         levels = pins_.PgdToBoard() ? levels | kPgd : levels & ~kPgd;
     }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "icsp16_store.h"
@@ -14,6 +15,8 @@ const IcspProgram kCfgreg{"mcu16_icsp24_cfgreg", CFGREG_PATH};
 const IcspProgram kCfgregLite{"mcu16_icsp24_cfgreg_lite", CFGREG_LITE_PATH};
 const IcspProgram kCfgword256k{"mcu16_icsp24_cfgword_256k", CFGWORD_256K_PATH};
 const IcspProgram kCfgword128k{"mcu16_icsp24_cfgword_128k", CFGWORD_128K_PATH};
+const IcspProgram kExec{"mcu16_icsp24_exec", EXEC_PATH};
+const IcspProgram kPlain{"mcu16_icsp24_plain", PLAIN_PATH};
 
 constexpr const char* kStoreFile = "/.board/icsp16.mem";
 constexpr const char* kProjectFile = "/tmp/mmc/job.prj";
@@ -39,6 +42,12 @@ const IcspProgram& Cfgword256k() {
 }
 const IcspProgram& Cfgword128k() {
     return kCfgword128k;
+}
+const IcspProgram& Exec() {
+    return kExec;
+}
+const IcspProgram& Plain() {
+    return kPlain;
 }
 
 ParamBlock IcspParam(uint16_t deviceId, std::array<int32_t, 4> words, const char* autoSeq) {
@@ -103,8 +112,8 @@ Bytes IcspBoard::ProjectBuffer() const {
 
 Bytes IcspBoard::StoreImage() const {
     Bytes image = Read(kStoreFile);
-    if (image.size() != sim::icsp16::StoreBytes(preset_.instructions)) {
-        image.assign(sim::icsp16::StoreBytes(preset_.instructions), 0);
+    if (image.size() != sim::icsp16::StoreBytes(preset_)) {
+        image.assign(sim::icsp16::StoreBytes(preset_), 0);
     }
     sim::icsp16::Store(image, preset_);  // formats a fresh chip
     return image;
@@ -118,15 +127,48 @@ void IcspBoard::EditStore(Edit edit) const {
     Write(kStoreFile, image);
 }
 
+namespace {
+
+Bytes Instructions(uint32_t n, const std::function<uint32_t(uint32_t)>& word) {
+    Bytes b;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t w = word(i);
+        b.insert(b.end(), {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                           static_cast<uint8_t>(w >> 16), 0});
+    }
+    return b;
+}
+
+uint32_t WordAt(const Bytes& image, uint32_t i) {
+    return image[4 * i] | image[4 * i + 1] << 8 | image[4 * i + 2] << 16;
+}
+
+}  // namespace
+
 Bytes IcspBoard::Memory() const {
-    const Bytes image = StoreImage();
-    return Bytes(image.begin() + sim::icsp16::kStoreHeaderBytes, image.end());
+    Bytes image = StoreImage();
+    const sim::icsp16::Store store(image, preset_);
+    return Instructions(preset_.instructions, [&](uint32_t i) { return store.Word(i); });
 }
 
 void IcspBoard::SetMemory(const Bytes& memory) const {
     EditStore([&](sim::icsp16::Store& s) {
         for (uint32_t i = 0; i < preset_.instructions && 4 * i + 2 < memory.size(); ++i) {
-            s.SetWord(i, memory[4 * i] | memory[4 * i + 1] << 8 | memory[4 * i + 2] << 16);
+            s.SetWord(i, WordAt(memory, i));
+        }
+    });
+}
+
+Bytes IcspBoard::Executive() const {
+    Bytes image = StoreImage();
+    const sim::icsp16::Store store(image, preset_);
+    return Instructions(preset_.executive, [&](uint32_t i) { return store.Executive(i); });
+}
+
+void IcspBoard::SetExecutive(const Bytes& memory) const {
+    EditStore([&](sim::icsp16::Store& s) {
+        for (uint32_t i = 0; i < preset_.executive && 4 * i + 2 < memory.size(); ++i) {
+            s.SetExecutive(i, WordAt(memory, i));
         }
     });
 }

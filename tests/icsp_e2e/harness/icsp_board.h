@@ -26,6 +26,8 @@ const IcspProgram& Cfgreg();
 const IcspProgram& CfgregLite();
 const IcspProgram& Cfgword256k();
 const IcspProgram& Cfgword128k();
+const IcspProgram& Exec();
+const IcspProgram& Plain();
 
 // Operation numbers of the programs' shared operation table.
 enum IcspOp : int {
@@ -36,6 +38,8 @@ enum IcspOp : int {
     kOpBlankCheck,
     kOpErase,
     kOpSecurity,
+    kOpProgExcutive,  // mcu16_icsp24_exec only
+    kOpReadExcutive,
 };
 
 // The parameter block: supplies, the expected device ID, ParamWords and the AUTO sequence.
@@ -69,6 +73,9 @@ class IcspBoard : public TestBoard {
     // Program memory as the chip holds it (4 bytes per instruction, pad 0).
     Bytes Memory() const;
     void SetMemory(const Bytes& image) const;
+    // Executive memory the same way.
+    Bytes Executive() const;
+    void SetExecutive(const Bytes& image) const;
     uint8_t Config(int i) const;
     void SetConfig(int i, uint8_t value) const;
     uint32_t KeptWord() const;

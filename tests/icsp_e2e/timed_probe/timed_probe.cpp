@@ -34,8 +34,12 @@ void Twice() {
 
 }  // namespace
 
-const IcspOpenTable IcspTables{
-    .sizeWord = 0, .sizes = kCodeEnd, .vpp = false, .halfBitUs = kHalfBitUs};
+const IcspOpenTable IcspTables{.sizeWord = 0,
+                               .sizes = kCodeEnd,
+                               .vpp = false,
+                               .halfBitUs = kHalfBitUs,
+                               .levelsEveryOpen = false,
+                               .pulsedEntry = false};
 
 OpEntry OpTable[] = {
     {"AUTO", nullptr},

@@ -1,0 +1,73 @@
+# cmake -DEXECUTIVE=<file or empty> -DOUT_CPP=<file> -DOUT_WORDS=<file> -P executive_image.cmake
+#
+# Makes mcu16_icsp24_exec's executive image: OUT_CPP defines kExecutiveImage (executive_image.h)
+# from 2048 instruction words, OUT_WORDS lists the words (one hexadecimal word a line). EXECUTIVE
+# names a file of the real executive's 2048 words, hexadecimal, one a line ('#' starts a
+# comment); without it the image is a placeholder pattern that is no executive: word n is
+# n << 12 | (37 n + 0x5A5) & 0xFFF, which lets the simulated chip (whose executive the model
+# plays) be programmed and read back, but would not run on a real chip.
+set(count 2048)
+set(words "")
+if(EXECUTIVE)
+  file(STRINGS "${EXECUTIVE}" lines)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^(0[xX])?[0-9a-fA-F]+$")
+      message(FATAL_ERROR "${EXECUTIVE}: not a hexadecimal word: ${line}")
+    endif()
+    string(REGEX REPLACE "^0[xX]" "" line "${line}")
+    math(EXPR word "0x${line}")
+    if(word GREATER 0xFFFFFF)
+      message(FATAL_ERROR "${EXECUTIVE}: ${line} is wider than 24 bits")
+    endif()
+    list(APPEND words ${word})
+  endforeach()
+  list(LENGTH words got)
+  if(NOT got EQUAL count)
+    message(FATAL_ERROR "${EXECUTIVE}: ${got} words, the executive is ${count}")
+  endif()
+else()
+  math(EXPR last "${count} - 1")
+  foreach(n RANGE ${last})
+    math(EXPR word "(${n} << 12) | ((${n} * 37 + 0x5A5) & 0xFFF)")
+    list(APPEND words ${word})
+  endforeach()
+endif()
+
+set(cells "")
+set(listing "")
+set(column 0)
+foreach(word IN LISTS words)
+  math(EXPR hex "${word}" OUTPUT_FORMAT HEXADECIMAL)
+  string(APPEND listing "${hex}\n")
+  # Low byte, high byte, upper byte, pad: one 16-bit little-endian cell each.
+  foreach(shift 0 8 16 24)
+    if(shift EQUAL 24)
+      set(byte 0)
+    else()
+      math(EXPR byte "(${word} >> ${shift}) & 0xFF")
+    endif()
+    math(EXPR byte "${byte}" OUTPUT_FORMAT HEXADECIMAL)
+    string(APPEND cells "${byte}, 0,")
+    math(EXPR column "${column} + 1")
+    if(column EQUAL 8)
+      string(APPEND cells "\n")
+      set(column 0)
+    else()
+      string(APPEND cells " ")
+    endif()
+  endforeach()
+endforeach()
+
+file(WRITE "${OUT_CPP}.tmp"
+     "// Made by executive_image.cmake; do not edit.\n"
+     "#include \"executive_image.h\"\n\n"
+     "const uint8_t kExecutiveImage[16384] = {\n${cells}};\n")
+file(WRITE "${OUT_WORDS}.tmp" "${listing}")
+file(COPY_FILE "${OUT_CPP}.tmp" "${OUT_CPP}" ONLY_IF_DIFFERENT)
+file(COPY_FILE "${OUT_WORDS}.tmp" "${OUT_WORDS}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT_CPP}.tmp" "${OUT_WORDS}.tmp")
