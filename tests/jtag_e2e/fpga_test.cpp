@@ -194,6 +194,30 @@ TEST(FpgaJtagOptable, ReadIdOfTheExampleChip) {
     EXPECT_EQ(pcpeer::Peer(job.board.Box().Root()).LcdLines()[1].substr(0, 8), "012B2043");
 }
 
+// A mismatching ReadId: fpga_jtag_optable leaves the supplies on and shows ID bytes 3 to 0,
+// fpga_jtag_fixedop finishes the TAP (supplies off) before the comparison and shows bytes 0
+// to 3; both fail with bytes 0, 1 and 2.
+TEST(FpgaJtagReadId, SuppliesAndLcdOrder) {
+    const struct {
+        const FpgaProgram& program;
+        bool suppliesOn;
+        const char* lcd;
+        const char* failInfo;
+    } cases[] = {
+        {kOptable, true, "012B2043", "1:000043-0020-002B\n"},
+        {kFixedop, false, "5B1A5810", "1:00005B-001A-0058\n"},
+    };
+    for (const auto& c : cases) {
+        FpgaJob job(c.program);
+        job.param.IdDevice ^= 1;
+        EXPECT_EQ(job.Run(kReadId).status, 1) << c.program.name;
+        EXPECT_EQ(job.board.FailInfo(), c.failInfo) << c.program.name;
+        const pcpeer::Peer peer(job.board.Box().Root());
+        EXPECT_EQ(peer.LcdLines()[1].substr(0, 8), c.lcd) << c.program.name;
+        EXPECT_EQ(peer.Supply(1).on, c.suppliesOn) << c.program.name;
+    }
+}
+
 struct FailCase {
     const char* what;
     const FpgaProgram& program;

@@ -192,8 +192,8 @@ TEST(Mcu16Jtag, ProtectWritesWAndItsComplement) {
     }
 }
 
-// A protected chip: read with its password, refused to Program (no password), taken back by
-// Erase (both passwords), after which it programs again.
+// A protected chip: read with its password, refused to Program (no password) and to an Erase
+// with a wrong password, taken back by Erase (both passwords), after which it programs again.
 TEST(Mcu16Jtag, ProtectedChipWithItsPassword) {
     Mcu16Job job(0x2000);
     const Bytes image = RandomBytes(0x2000, 12);
@@ -208,7 +208,9 @@ TEST(Mcu16Jtag, ProtectedChipWithItsPassword) {
     job.param.ConfigBlock[0] ^= 1;
     r = job.Run(kRead);
     EXPECT_EQ(PcBuffer(r, 0, 0x2000), Bytes(0x2000, 0)) << "read without the right password";
-    EXPECT_EQ(job.Run(kErase).status, 5);
+    // Erase with the wrong password: no sector taken, the chip still protected (status 0x80).
+    EXPECT_EQ(job.Run(kErase).status, 1);
+    EXPECT_EQ(job.board.FailInfo(), "5:000001-0001-0080\n");
     EXPECT_EQ(job.Flash(0, 0x2000), image) << "erased without the right password";
     job.param = right;
 
@@ -220,6 +222,29 @@ TEST(Mcu16Jtag, ProtectedChipWithItsPassword) {
     const Bytes next = RandomBytes(0x2000, 13);
     EXPECT_EQ(job.Run(kProgram, next).status, 5) << job.board.FailInfo();
     EXPECT_EQ(job.Run(kVerify, next).status, 5) << job.board.FailInfo();
+}
+
+// Protect on a chip that is protected already: the chip takes no security page without the
+// write password, so Protect fails and the chip keeps its old password; after an Erase with
+// that password the chip takes the new one.
+TEST(Mcu16Jtag, ProtectOnAProtectedChipFails) {
+    Mcu16Job job(0x1000);
+    ASSERT_EQ(job.Run(kProtect).status, 5) << job.board.FailInfo();
+    const Bytes page1 = job.SecurityPage(0);
+    const ParamBlock old = job.param;
+    job.param.ConfigBlock[0] = 0x99;
+    const ParamBlock renewed = job.param;
+    EXPECT_EQ(job.Run(kProtect).status, 1);
+    // Status: page mode still on (bit 1), the page write refused (bit 2).
+    EXPECT_EQ(job.board.FailInfo(), "7:000001-0001-0006\n");
+    EXPECT_EQ(job.SecurityPage(0), page1) << "the security page changed";
+
+    job.param = old;
+    ASSERT_EQ(job.Run(kErase).status, 5) << job.board.FailInfo();
+    job.param = renewed;
+    EXPECT_EQ(job.Run(kProtect).status, 5) << job.board.FailInfo();
+    EXPECT_EQ(job.SecurityPage(0)[0], 0x99);
+    EXPECT_EQ(Word(job.SecurityPage(1), 0), 0xAA55);
 }
 
 struct FailCase {

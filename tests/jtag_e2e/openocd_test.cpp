@@ -64,11 +64,14 @@ struct OpenOcdRun {
     int status = -1;
 };
 
-// One OpenOCD session with one TAP of an 8-bit instruction register.
+// One OpenOCD session with one TAP of an 8-bit instruction register, whose captured
+// instruction it checks under irMask.
 OpenOcdRun OpenOcd(const std::string& dir, const Bridge& bridge, uint32_t idcode,
-                   const std::vector<std::string>& commands) {
-    char id[16];
+                   const std::vector<std::string>& commands, uint32_t irCapture = 0x01,
+                   uint32_t irMask = 0x03) {
+    char id[16], capture[48];
     std::snprintf(id, sizeof id, "0x%08x", idcode);
+    std::snprintf(capture, sizeof capture, "-ircapture 0x%02x -irmask 0x%02x", irCapture, irMask);
     std::ofstream(dir + "/jtag.cfg") << "adapter driver remote_bitbang\n"
                                         "remote_bitbang host 127.0.0.1\n"
                                         "remote_bitbang port "
@@ -76,9 +79,8 @@ OpenOcdRun OpenOcd(const std::string& dir, const Bridge& bridge, uint32_t idcode
                                      << "\ntransport select jtag\n"
                                         "gdb_port disabled\ntcl_port disabled\n"
                                         "telnet_port disabled\n"
-                                        "jtag newtap chip tap -irlen 8 -ircapture 0x01 "
-                                        "-irmask 0x03 -expected-id "
-                                     << id << "\n";
+                                        "jtag newtap chip tap -irlen 8 "
+                                     << capture << " -expected-id " << id << "\n";
     std::string cmd = "cd " + dir + " && timeout 60 " OPENOCD_PATH " -f jtag.cfg -c init";
     for (const std::string& c : commands) cmd += " -c '" + c + "'";
     cmd += " -c shutdown 2>&1; echo \"exit=$?\"";
@@ -135,18 +137,28 @@ TEST(JtagOpenOcd, FindsEachIdcodeAndReachesTheRegisters) {
 }
 
 // The user code our program wrote (bytes 12 34 56 78), as OpenOCD reads it: the first bit
-// shifted (bit 7 of 0x12) is its least significant.
+// shifted (bit 7 of 0x12) is its least significant. OpenOCD, expecting the captured
+// instruction ...101, finds the done bit that our Program set, and not on a fresh chip.
 TEST(JtagOpenOcd, ReadsTheUserCodeOurProgramWrote) {
     JtagBoard board("optable-small");
+    const auto session = [&board] {
+        Bridge bridge("optable-small", board.StorePath());
+        return OpenOcd(board.Box().Root(), bridge, board.Preset().idcode,
+                       {"irscan chip.tap 0xC0", "drscan chip.tap 32 0"}, 0x05, 0x07);
+    };
+    board.Edit([](sim::jtag::JtagStore&) {});  // a fresh chip in the shared memory file
+    OpenOcdRun run = session();
+    EXPECT_NE(run.out.find("IR capture error; saw 0x1 not 0x5"), std::string::npos) << run.out;
+
     board.WriteParam(FpgaParam(board.Preset()));
     const size_t area0 = static_cast<size_t>(board.Preset().rows * board.Preset().rowBits + 80);
     ASSERT_EQ(
         board.Run(FPGA_OPTABLE, 2, AreaData({Bytes(area0, 1), {0x12, 0x34, 0x56, 0x78}})).status, 5)
         << board.FailInfo();
-    Bridge bridge("optable-small", board.StorePath());
-    const OpenOcdRun run = OpenOcd(board.Box().Root(), bridge, board.Preset().idcode,
-                                   {"irscan chip.tap 0xC0", "drscan chip.tap 32 0"});
+    run = session();
     EXPECT_NE(run.out.find("1e6a2c48"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("IR capture error"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 0) << run.out;
 }
 
 // An SVF of the ISC sequences for one opcode set: preload and enable, erase and its wait with

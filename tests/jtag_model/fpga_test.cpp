@@ -106,7 +106,7 @@ TEST(Fpga, RowWriteClosesOnce) {
 
 // The feature-bits poll must shift the busy-flag instruction first: without it the capture is
 // the feature bits' bit 0 and reads "ready" while the write still runs.
-TEST(Fpga, FeaturePollWithoutTheBusyInstructionReadsTheFeatureBits) {
+TEST(Fpga, FeaturePollNeedsTheBusyInstruction) {
     FpgaBench b("optable-small");
     b.Enable(b.preset.bsrBits);
     b.host.ShiftIr(b.op.programFeatureBits);

@@ -8,7 +8,6 @@ namespace {
 constexpr uint32_t kIrControl = 0xC0, kIrCommand = 0xC1;
 constexpr uint32_t kControlDebugPort = 2;
 constexpr uint32_t kFlashStatus = 0xFFFF06;
-constexpr uint16_t kStatusProtected = 0x80;
 constexpr uint16_t kConnectDone = 9;
 constexpr int kBusyReads = 50000, kBusyFailAt = 40000;
 
@@ -22,21 +21,21 @@ constexpr struct {
     {0xF0F0, 0x2200}, {0xF0FA, 0x9000}, {0xF0FC, kConnectDone},
 };
 
-uint16_t PasswordWord(int i) {
-    return static_cast<uint16_t>(ConfigBlock[2 * i] | ConfigBlock[2 * i + 1] << 8);
-}
-
-// The four password words, then the unlock code (0x55 read, 0x05 write).
+// The four password words (ConfigBlock bytes 0-7), then the unlock code (0x55 read, 0x05 write).
 void PasswordUnlock(uint16_t code) {
     Assign(kFlashBase + 0x3C, 0);
-    Assign(kFlashBase + 0x54, PasswordWord(0));
-    Assign(kFlashBase + 0xAA, PasswordWord(1));
-    Assign(kFlashBase + 0x54, PasswordWord(2));
-    Assign(kFlashBase + 0xAA, PasswordWord(3));
+    Assign(kFlashBase + 0x54, ConfigWord(0));
+    Assign(kFlashBase + 0xAA, ConfigWord(2));
+    Assign(kFlashBase + 0x54, ConfigWord(4));
+    Assign(kFlashBase + 0xAA, ConfigWord(6));
     Assign(kFlashBase + 0x5A, code);
 }
 
 }  // namespace
+
+uint16_t ConfigWord(int byte) {
+    return static_cast<uint16_t>(ConfigBlock[byte] | ConfigBlock[byte + 1] << 8);
+}
 
 void Assign(uint32_t address, uint16_t data) {
     JtagCmdWrite(kCmdAddress, address, 24);

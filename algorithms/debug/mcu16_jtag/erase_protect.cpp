@@ -7,10 +7,7 @@
 namespace {
 
 constexpr int kPageWords = 64;
-
-uint16_t ConfigWord(int byte) {
-    return static_cast<uint16_t>(ConfigBlock[byte] | ConfigBlock[byte + 1] << 8);
-}
+constexpr uint16_t kStatusPageMode = 0x2;
 
 // Security page 1: the password (ConfigBlock bytes 0-7), bytes 8-9, bytes 10-11 after three
 // zero words, and after seven more the word of bytes 16-17 with itself or its complement as
@@ -45,7 +42,11 @@ void WriteSecurityPage(uint32_t o, const std::array<uint16_t, kPageWords>& words
     for (uint16_t w : words) JtagCmdWrite(kCmdWrite, w, 16);
     Assign(kFlashBase + 0xAA, 0xA0);
     Assign(kFlashBase + 0x5A, 0xAA);
-    BusyPoll(0x1, 1);
+    // A page the chip did not take leaves page mode on: a protected chip takes no security
+    // page without the write password, which Protect does not send. Without this check Protect
+    // would report pages it never wrote (the chip keeping its old password).
+    const uint16_t status = BusyPoll(0x1, 1);
+    if (!JtagLinkFailed && (status & kStatusPageMode)) FailExit(1, 1, static_cast<int16_t>(status));
 }
 
 }  // namespace
@@ -66,6 +67,12 @@ void Erase() {
         o += kBlockBytes;
         if (o == kGapStart) o = kGapEnd;
         if (o != length) Progress(static_cast<int>(o), static_cast<int>(length));
+    }
+    // Erasing the first sector lifts the protection. A chip still protected took none of the
+    // erases (a wrong password): the flash kept its data, and Program could not write it.
+    if (length != 0 && !JtagLinkFailed) {
+        const uint16_t status = JtagCmdRead(kCmdStatus, 16);
+        if (status & kStatusProtected) FailExit(1, 1, static_cast<int16_t>(status));
     }
     TargetPowerOff();
     UnmaskTargetInterrupts();

@@ -32,12 +32,15 @@ enum : uint32_t {
 
 // --- the debug session (connect.cpp) ---
 constexpr uint32_t kFlashBase = 0xC00000;
+// The ConfigBlock word of bytes byte and byte + 1 (low byte first).
+uint16_t ConfigWord(int byte);
 // address := data (command 1, then command 4).
 void Assign(uint32_t address, uint16_t data);
 // The 3-bit control register, then the debug-command instruction.
 void OpenDebugPort();
 // Two status reads; the second tells whether the chip is protected ("Chip is protected").
 void ReportProtection();
+constexpr uint16_t kStatusProtected = 0x80;  // in the status word of command 11
 void JtagConnect();
 void FlashPasswordUnlockRead();
 void FlashPasswordUnlockWrite();
