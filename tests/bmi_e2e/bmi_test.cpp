@@ -134,7 +134,7 @@ TEST_P(BmiModes, FlashOperations) {
     EXPECT_EQ(s.loaderFaults, 0u);
 }
 
-TEST_P(BmiModes, AutoErasesBlankChecksProgramsVerifies) {
+TEST_P(BmiModes, AutoEraseCheckProgramVerify) {
     Job job("", GetParam());
     Bytes old = RandomBytes(kFlashBytes, 4);
     std::fill_n(old.begin() + kIndexAt, 4, 0xFF);  // the index of a chip that listens
@@ -147,6 +147,34 @@ TEST_P(BmiModes, AutoErasesBlankChecksProgramsVerifies) {
     EXPECT_EQ(job.User(flash), job.ImageUser());
     EXPECT_EQ(Bytes(flash.begin(), flash.begin() + kUser),
               Bytes(before.begin(), before.begin() + kUser));
+}
+
+// The index as ReadBMI(SWD) returns it to the PC (remote modes), or the chip's word.
+uint16_t ReadIndex(const Job& job) {
+    const ProgramResult r = job.Run(kReadSwd);
+    EXPECT_EQ(r.status, 5) << Why(job, r);
+    if (!job.mode.remote) return job.Index();
+    if (r.blocks.empty() || r.blocks.back().size() < 4) return 0;
+    return static_cast<uint16_t>(r.blocks.back()[3] << 8 | r.blocks.back()[2]);
+}
+
+TEST_P(BmiModes, IndexWrittenOverUartAndSwdReadBack) {
+    Job job("", GetParam());
+    EXPECT_EQ(ReadIndex(job), 0xFFFF) << "factory-fresh";
+    job.param.ConfigBlock[2] = 0x30;
+    job.param.ConfigBlock[3] = 0x12;
+    ProgramResult r = job.Run(kLoadAsc);
+    ASSERT_EQ(r.status, 5) << Why(job, r);
+    EXPECT_EQ(job.Index(), 0x1230);
+    EXPECT_EQ(ReadIndex(job), 0x1230);
+
+    job.param.ConfigBlock[2] = 0x40;
+    job.param.ConfigBlock[3] = 0xA5;
+    r = job.Run(kLoadSwd);
+    ASSERT_EQ(r.status, 5) << Why(job, r);
+    EXPECT_EQ(job.Index(), 0xA540);
+    EXPECT_EQ(ReadIndex(job), 0xA540);
+    EXPECT_EQ(job.Counts().contentions, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmi, BmiModes, ::testing::Values(kRemote, kFile),
@@ -191,32 +219,6 @@ TEST(Bmi, LengthOffTheBlocksRefused) {
     }
     EXPECT_EQ(job.Counts().romStarts, 0u);
     EXPECT_EQ(job.Counts().downloads, 0u);
-}
-
-uint16_t ReadIndex(const Job& job) {
-    const ProgramResult r = job.Run(kReadSwd);
-    EXPECT_EQ(r.status, 5) << Why(job, r);
-    if (r.blocks.empty() || r.blocks.back().size() < 4) return 0;
-    return static_cast<uint16_t>(r.blocks.back()[3] << 8 | r.blocks.back()[2]);
-}
-
-TEST(Bmi, IndexWrittenOverUartAndSwdReadBack) {
-    Job job;
-    EXPECT_EQ(ReadIndex(job), 0xFFFF) << "factory-fresh";
-    job.param.ConfigBlock[2] = 0x30;
-    job.param.ConfigBlock[3] = 0x12;
-    ProgramResult r = job.Run(kLoadAsc);
-    ASSERT_EQ(r.status, 5) << Why(job, r);
-    EXPECT_EQ(job.Index(), 0x1230);
-    EXPECT_EQ(ReadIndex(job), 0x1230);
-
-    job.param.ConfigBlock[2] = 0x40;
-    job.param.ConfigBlock[3] = 0xA5;
-    r = job.Run(kLoadSwd);
-    ASSERT_EQ(r.status, 5) << Why(job, r);
-    EXPECT_EQ(job.Index(), 0xA540);
-    EXPECT_EQ(ReadIndex(job), 0xA540);
-    EXPECT_EQ(job.Counts().contentions, 0u);
 }
 
 // An index that starts the user's code: the ROM no longer listens on the UART.
