@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,4 +95,45 @@ TEST(BmiTrace, ReadBmiTransfers) {
         "0x10000e00", "R APc",       "OK", "0x00020003", "R APc",       "OK",
         "0xffff1230"};
     EXPECT_EQ(seen, expected) << decoded.substr(0, 3000);
+}
+
+// The board time of a trace's last change, in ns.
+uint64_t LastChangeNs(const std::string& vcd) {
+    std::ifstream in(vcd);
+    uint64_t last = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '#') last = std::stoull(line.substr(1));
+    return last;
+}
+
+// LoadBMI(ASC): the index frame at 312500 Bd, then 300 ms before the supply goes (VCC's switch,
+// GPD4, the trace's last change); the loader's answer is not waited for.
+TEST(BmiTrace, LoadBmiAscFrameThen300Ms) {
+    TestBoard board(
+        {.target = "uartboot-bmi", .trace = {"TXD1", "GPD4"}, .traceFile = "/tmp/asc.vcd"});
+    ParamBlock p = MakeParam(
+        "Program,Read,Verify,BlankCheck,Erase,LoadBMI(ASC),ReadBMI(SWD),"
+        "LoadBMI(SWD)",
+        "", 0, 0x1100);
+    p.ConfigBlock[2] = 0x34;
+    p.ConfigBlock[3] = 0x12;
+    board.WriteParam(p);
+    const ProgramResult r =
+        board.Run({.program = BMI_PROGRAM, .op = "6", .limit = std::chrono::seconds(60)});
+    ASSERT_EQ(r.status, 5) << r.out << board.FailInfo();
+    const std::string vcd = board.TraceOf(r.pid);
+    // After the ROM's part: 0x00 0x6C, the header and loader B, 1910 bytes at 9600.
+    const std::vector<UartFrame> slow = UartFrames(vcd, "TXD1", 9600, 100);
+    ASSERT_GT(slow.size(), 1910u);
+    const uint64_t downloadEnd = slow[1909].start + 10 * 10'000'000 / 9600;
+    std::vector<UartFrame> fast;
+    for (const UartFrame& f : UartFrames(vcd, "TXD1", 312500, 100))
+        if (f.start > downloadEnd) fast.push_back(f);
+    ASSERT_EQ(fast.size(), 16u);
+    EXPECT_EQ(Values(fast, 0, 16),
+              (Bytes{0x00, 0x0E, 0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0E ^ 0x12 ^ 0x34}));
+    const uint64_t frameEndNs = fast.back().start * 100 + 32'000;
+    const uint64_t offNs = LastChangeNs(vcd);
+    EXPECT_GE(offNs, frameEndNs + 300'000'000) << "300 ms after the frame";
+    EXPECT_LT(offNs, frameEndNs + 320'000'000) << "and not a read's time-out on top";
 }
