@@ -202,9 +202,15 @@ TEST(Bmi, LoaderChoiceAndEmptyRange) {
         EXPECT_EQ(r.status, 5) << op << Why(job, r);
         EXPECT_EQ(r.readBack.size(), 0u) << op;
     }
+    job.param.AreaLength[0] = -1;  // a range that ends below its start: no blocks either
+    for (int op : {kProgram, kRead}) {
+        const ProgramResult r = job.Run(op);
+        EXPECT_EQ(r.status, 5) << op << Why(job, r);
+        EXPECT_EQ(r.readBack.size(), 0u) << op;
+    }
     EXPECT_EQ(job.Flash(), Bytes(kFlashBytes, 0xFF));
     const Stats s = job.Counts();
-    EXPECT_EQ(s.downloads, 5u);
+    EXPECT_EQ(s.downloads, 7u);
     EXPECT_EQ(s.lastLength, 1904u);
 }
 

@@ -10,23 +10,26 @@ constexpr uint8_t kProgramPage = 0x00, kReadPage = 0x0F, kErasePages = 0x03, kAc
 constexpr uint32_t kFlashBase = 0x10000000;
 constexpr int kFrameSpin = 9;
 
-uint32_t Length() {
-    return static_cast<uint32_t>(AreaLength[0]);
-}
+constexpr int64_t kMaxLength = 0x10000000;  // the flash's addresses from 0x10000000
 
 // The loops step 256 bytes from 0x1000 until they meet the length: any other length would
-// never end them, and one of 0x1000 or less leaves them nothing to do.
+// never end them, and one of 0x1000 or less (or a negative one) leaves them nothing to do.
 void CheckLength() {
     const int64_t length = AreaLength[0];
     if (length > kUserOffset &&
-        ((length - kUserOffset) % kBlockBytes != 0 || length > 0x10000000)) {
-        SendText("Length is not 0x1000 plus whole 256-byte blocks");
+        ((length - kUserOffset) % kBlockBytes != 0 || length > kMaxLength)) {
+        SendText("Range length must be 0x1000 plus whole 256-byte blocks");
         FailExit(0, 0, 0);
     }
 }
 
+// The end of the block range, checked: 0x1000 for an empty one.
+uint32_t Length() {
+    return AreaLength[0] > kUserOffset ? static_cast<uint32_t>(AreaLength[0]) : kUserOffset;
+}
+
 uint32_t BlockBytes() {
-    return Length() > kUserOffset ? Length() - kUserOffset : 0;
+    return Length() - kUserOffset;
 }
 
 void BlockDone(uint32_t i) {
@@ -155,8 +158,7 @@ void Erase() {
     CheckLength();
     TargetPowerOn();
     MaskTargetInterrupts();
-    const uint32_t end = Length() > kUserOffset ? Length() : kUserOffset;
-    const uint32_t endAddress = kFlashBase + end;
+    const uint32_t endAddress = kFlashBase + Length();
     const uint8_t args[4] = {
         static_cast<uint8_t>(endAddress >> 24), static_cast<uint8_t>(endAddress >> 16),
         static_cast<uint8_t>(endAddress >> 8), static_cast<uint8_t>(endAddress)};
