@@ -84,6 +84,16 @@ bool ReadBlocks(ReadUse use) {
     return true;
 }
 
+// The boot connect, and the image of the block range fetched.
+void ConnectWithImage() {
+    CheckLength();
+    TargetPowerOn();
+    if (BlockBytes()) {
+        SetBufAddr(kUserOffset, 0);
+        GetBuf(static_cast<int>(BlockBytes()));
+    }
+}
+
 }  // namespace
 
 void SendRawFrame(std::array<uint8_t, 16> f) {
@@ -103,12 +113,7 @@ void SendFrame(uint8_t command, uint32_t offset, const uint8_t* args, int count)
 }
 
 void Program() {
-    CheckLength();
-    TargetPowerOn();
-    if (BlockBytes()) {
-        SetBufAddr(kUserOffset, 0);
-        GetBuf(static_cast<int>(BlockBytes()));
-    }
+    ConnectWithImage();
     for (uint32_t i = kUserOffset; i < Length();) {
         MaskTargetInterrupts();
         SendFrame(kProgramPage, i);
@@ -135,12 +140,7 @@ void Read() {
 }
 
 void Verify() {
-    CheckLength();
-    TargetPowerOn();
-    if (BlockBytes()) {
-        SetBufAddr(kUserOffset, 0);
-        GetBuf(static_cast<int>(BlockBytes()));
-    }
+    ConnectWithImage();
     ReadBlocks(ReadUse::kCompare);
     TargetPowerOff();
 }
