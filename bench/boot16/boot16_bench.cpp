@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 
+#include "board_delays.h"
 #include "boot16.h"
 #include "random_bytes.h"
 #include "targets/ramloader/presets.h"
@@ -19,20 +20,6 @@
 #include "trace_end.h"
 
 namespace {
-
-constexpr double kUnitNs = 833;  // one DelayUs unit on the simulated board
-
-double DelayMsSeconds(int n) {
-    return n * 1200 * kUnitNs / 1e9;
-}
-double DelayUsSeconds(int n) {
-    const long units = n <= 9 ? n : n <= 99 ? n + n / 7 : n + n / 5;
-    return units * kUnitNs / 1e9;
-}
-// The rate UART1 makes of a rate asked for.
-double BoardRate(int baud) {
-    return 50e6 / ((3125000 / baud) * 16.0);
-}
 
 bool Report(const char* name, const ProgramResult& r, const TestBoard& board, double wall,
             double floor) {

@@ -20,6 +20,7 @@ enum class FlashKind {
     kDirectWrite,   // 0x40020000: a key, direct word writes, 32 sectors (direct_flash.h)
     kIap,           // written by the ROM's IAP routine at 0x03000205 (iap_flash.h)
     kSrom,          // written through SROM system calls (SYSREQ, SYSARG) (srom_flash.h)
+    kBmiBoot,       // 256-byte pages behind a boot ROM with the boot-mode index (bmi_flash.h)
 };
 
 // What a preset tells its flash controller; each controller reads the fields it has.
@@ -53,6 +54,7 @@ struct ChipPreset {
     uint32_t sramBase = 0x20000000;
     uint32_t dbgmcuBase = 0xE0042000;  // the debug MCU block (IDCODE, CR, two freeze registers)
     bool swdOnly = false;              // a SW-DP (in SWD from power-up), not an SWJ-DP
+    bool debugPowerOnly = false;       // memory access needs only the debug power-up
     FlashSpec flash;
 };
 
@@ -245,6 +247,48 @@ constexpr ChipPreset kChipPresets[] = {
                .massEraseNs = 30'000'000,
                .sectorEraseNs = 20'000'000,
                .romId = 0x00AB1293}},
+    // A Cortex-M0 started by its boot ROM as the boot-mode index selects (bmi_flash.h): a SW-DP
+    // whose memory access needs only the debug power-up, 64 KiB of flash at 0x10000000 in
+    // 256-byte pages (program 2 ms, erase 4 ms a page), 8 KiB of SRAM.
+    {.name = "m0-bmi-64k",
+     .dpidr = 0x0BB11477,
+     .apIdr = 0x04770021,
+     .cpuid = 0x410CC200,
+     .dbgmcuId = 0,
+     .tarWrap = 1024,
+     .sramBytes = 8u << 10,
+     .dbgmcuBase = 0x40048000,
+     .swdOnly = true,
+     .debugPowerOnly = true,
+     .flash = {.kind = FlashKind::kBmiBoot,
+               .flashBytes = 64u << 10,
+               .base = 0x10000000,
+               .aliasAtZero = false,
+               .pageBytes = 256,
+               .wordProgramNs = 2'000'000,
+               .optionProgramNs = 2'000'000,
+               .massEraseNs = 4'000'000,
+               .sectorEraseNs = 4'000'000}},
+    // The same chip with 8 KiB of flash.
+    {.name = "m0-bmi-8k",
+     .dpidr = 0x0BB11477,
+     .apIdr = 0x04770021,
+     .cpuid = 0x410CC200,
+     .dbgmcuId = 0,
+     .tarWrap = 1024,
+     .sramBytes = 8u << 10,
+     .dbgmcuBase = 0x40048000,
+     .swdOnly = true,
+     .debugPowerOnly = true,
+     .flash = {.kind = FlashKind::kBmiBoot,
+               .flashBytes = 8u << 10,
+               .base = 0x10000000,
+               .aliasAtZero = false,
+               .pageBytes = 256,
+               .wordProgramNs = 2'000'000,
+               .optionProgramNs = 2'000'000,
+               .massEraseNs = 4'000'000,
+               .sectorEraseNs = 4'000'000}},
 };
 
 constexpr std::string_view kDefaultPreset = "m4-dual-2m";

@@ -24,8 +24,9 @@ struct ThumbRunner::Engine {
     FlashController* flash = nullptr;
     uint64_t nowNs = 0;
     uint64_t instructions = 0;
-    bool breakpoint = false, busError = false, otherException = false;
-    uint32_t romPc = 0;  // a ROM entry the core reached, or 0
+    bool breakpoint = false, busError = false, otherException = false, waiting = false;
+    uint32_t romPc = 0;   // a ROM entry the core reached, or 0
+    uint64_t wakeNs = 0;  // when a waiting core goes on (0: at an event)
     struct Window {
         Engine* engine;
         uint32_t base;
@@ -38,10 +39,12 @@ struct ThumbRunner::Engine {
         auto* w = static_cast<Window*>(user);
         const BusReply r =
             w->engine->bus->Read(w->base + uint32_t(offset), int(size), w->engine->Now());
-        if (!r.ok) {
-            w->engine->busError = true;
-            uc_emu_stop(uc);
+        if (!r.ok) w->engine->busError = true;
+        if (r.wait) {
+            w->engine->waiting = true;
+            w->engine->wakeNs = r.doneNs;
         }
+        if (!r.ok || r.wait) uc_emu_stop(uc);
         return r.value;
     }
     static void Store(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user) {
@@ -112,13 +115,15 @@ ThumbRunner::~ThumbRunner() {
     if (uc_->uc) uc_close(uc_->uc);
 }
 
-ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t nowNs) {
+ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t nowNs,
+                                     bool codeKept) {
     Engine& e = *uc_;
     e.nowNs = nowNs;
     e.instructions = 0;
     // The debugger may have written new code since the last run: none of the old translation
     // of SRAM may run.
-    uc_ctl_remove_cache(e.uc, uint64_t(sramBase_), uint64_t(sramBase_) + sram_.size());
+    if (!codeKept)
+        uc_ctl_remove_cache(e.uc, uint64_t(sramBase_), uint64_t(sramBase_) + sram_.size());
     uint64_t romNs = 0;
     for (;;) {
         const uint32_t pc = regs[15] & ~1u;
@@ -133,7 +138,7 @@ ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t no
         for (int i = 0; i < 16; ++i) uc_reg_write(e.uc, kCoreRegs[i], &regs[i]);
         uint32_t xpsr = regs[16] | 0x01000000;  // Thumb
         uc_reg_write(e.uc, UC_ARM_REG_XPSR, &xpsr);
-        e.breakpoint = e.busError = e.otherException = false;
+        e.breakpoint = e.busError = e.otherException = e.waiting = false;
         e.romPc = 0;
         const uint64_t left = kInstructionBudget - std::min(kInstructionBudget, e.instructions);
         uc_emu_start(e.uc, pc | 1, 0xFFFFFFFF, 0, left);
@@ -147,6 +152,7 @@ ThumbRunner::Result ThumbRunner::Run(std::array<uint32_t, 32>& regs, uint64_t no
             continue;
         }
         if (e.busError || e.otherException) return {End::kFault, ns};
+        if (e.waiting) return {End::kWaiting, ns, e.wakeNs};
         return {End::kRunning, ns};  // the budget used up, or code where none can be run
     }
 }

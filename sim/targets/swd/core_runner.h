@@ -27,13 +27,17 @@ class ThumbRunner {
     ThumbRunner(const ThumbRunner&) = delete;
     ThumbRunner& operator=(const ThumbRunner&) = delete;
 
-    enum class End { kBreakpoint, kRunning, kFault };
+    // kWaiting: a load told the core to idle for an event; a later Run goes on from there.
+    enum class End { kBreakpoint, kRunning, kFault, kWaiting };
     struct Result {
         End end;
-        uint64_t ns;  // the time the run took up to its end
+        uint64_t ns;          // the time the run took up to its end
+        uint64_t wakeNs = 0;  // kWaiting: when the core goes on, 0 at an event
     };
     // Runs from regs (R0-R15, xPSR 16, MSP 17) at nowNs; regs hold the core's state after it.
-    Result Run(std::array<uint32_t, 32>& regs, uint64_t nowNs);
+    // codeKept: nothing wrote SRAM but the core itself since the last run, so its translated
+    // code stays valid.
+    Result Run(std::array<uint32_t, 32>& regs, uint64_t nowNs, bool codeKept = false);
 
     static constexpr uint64_t kCycleNs = 83;  // a 12 MHz core clock
 

@@ -1,6 +1,7 @@
 // The flash controllers by kind: each row gives its store size and makes it on its store.
 #include <stdexcept>
 
+#include "bmi_flash.h"
 #include "direct_flash.h"
 #include "flash_controller.h"
 #include "halfword_flash.h"
@@ -39,6 +40,7 @@ constexpr ControllerKind kControllers[] = {
     Kind<DirectFlashController>(FlashKind::kDirectWrite),
     Kind<IapFlashController>(FlashKind::kIap),
     Kind<SromFlashController>(FlashKind::kSrom),
+    Kind<BmiFlashController>(FlashKind::kBmiBoot),
 };
 
 const ControllerKind& Find(FlashKind kind) {

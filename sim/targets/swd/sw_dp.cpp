@@ -21,7 +21,7 @@ void SwDp::PowerOn() {
     seq_ = 0;
     onesBefore_.fill(0);
     needIdcode_ = true;
-    ctrl_ = faults_.staleReadOk ? kReadOk : 0;
+    ctrl_ = (faults_.staleReadOk ? kReadOk : 0) | (faults_.stickyStuck ? kStickyErr : 0);
     select_ = wcr_ = apBuffer_ = lastRead_ = 0;
 }
 
@@ -201,7 +201,7 @@ void SwDp::WriteDp(uint32_t addr, uint32_t value) {
         case 0x0:  // ABORT
             if (value & 1) ap_.Abort();
             if (value & (1u << 1)) ctrl_ &= ~kStickyCmp;
-            if (value & (1u << 2)) ctrl_ &= ~kStickyErr;
+            if ((value & (1u << 2)) && !faults_.stickyStuck) ctrl_ &= ~kStickyErr;
             if (value & (1u << 3)) ctrl_ &= ~kWdataErr;
             if (value & (1u << 4)) ctrl_ &= ~kStickyOrun;
             break;
@@ -221,7 +221,7 @@ void SwDp::WriteDp(uint32_t addr, uint32_t value) {
                     if (v & kCsysPwrUpReq) v |= kCsysPwrUpAck;
                 }
                 ctrl_ = v;
-                ap_.SetSystemPowered(v & kCsysPwrUpAck);
+                ap_.SetSystemPowered(v & (chip_.debugPowerOnly ? kCdbgPwrUpAck : kCsysPwrUpAck));
             }
             break;
         case 0x8:

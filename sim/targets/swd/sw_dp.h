@@ -29,6 +29,7 @@ struct DpFaults {
     bool powerUpRefused = false;  // the power-up requests are never acknowledged
     bool staleReadOk = false;     // CTRL/STAT keeps READOK from an earlier session
     bool badReadParity = false;   // every read's parity bit is the wrong one
+    bool stickyStuck = false;     // STICKYERR is set from power-up and ABORT never clears it
 };
 
 class SwDp {

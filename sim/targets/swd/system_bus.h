@@ -10,6 +10,9 @@ struct BusReply {
     bool ok = true;
     uint32_t value = 0;   // read data, right-aligned to the access size
     uint64_t doneNs = 0;  // when the access completes; the AP answers WAIT until then
+    // A running core idles here (its run ends, resumable) until doneNs, or for an event when
+    // doneNs is 0.
+    bool wait = false;
 };
 
 inline bool In(uint32_t addr, uint32_t base, uint32_t bytes) {
