@@ -9,6 +9,11 @@
 #include "serial_number.h"
 
 int AutoRun() {
+    // The record still holds the number the last good run used: no device gets it again.
+    if (ProductionStopped()) {
+        ResultLed(-1);
+        return -1;
+    }
     LcdClrLine(20);
     Show(20, "  AUTO...");
     const JobResult result = RunJob({0, "PROGRAM", kAutoJob});
@@ -26,6 +31,6 @@ int AutoRun() {
         WriteCount();
     }
     if (PrjInf.CountLeft == 0) EndPrjLock();
-    if (result.status == 1) StepSn(SnValueOffset, PrjInf.SnStep, 1);
+    if (result.status == 1 && StepSn(SnValueOffset, PrjInf.SnStep, 1) < 0) ProductionStopped();
     return result.status;
 }

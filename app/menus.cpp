@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "buffer_tools.h"
 #include "framework/bringup.h"
 #include "framework/driver.h"
 #include "framework/lcd.h"
+#include "group_menu.h"
+#include "mass_trigger.h"
 #include "menu_screens.h"
 #include "modes.h"
 #include "panel.h"
@@ -25,36 +28,6 @@ void SetItem(MenuItem& item, const char* text, void (*action)()) {
     std::memset(item.Text, 0, sizeof item.Text);
     std::strncpy(item.Text, text, sizeof item.Text - 1);
     item.Action = action;
-}
-
-// The tools behind these entries (buffer checksum and display, triggered mass production,
-// project groups) are not built yet: their entries say so and return.
-void NotAvailable(const char* title, const char* what) {
-    Console("#W:%s are not available in this build\n", what);
-    LcdClear();
-    Show(0, title);
-    Show(20, "  NOT AVAILABLE");
-    plat::Sleep(2);
-}
-
-void MenuChecksum() {
-    NotAvailable(kBufferTitle, "buffer tools");
-    DrawMenu(kBufferTitle, BufferMenu[0].Text);
-}
-
-void MenuDisplayBuffer() {
-    NotAvailable(kBufferTitle, "buffer tools");
-    DrawMenu(kBufferTitle, BufferMenu[1].Text);
-}
-
-void MenuIoTrigger() {
-    NotAvailable(kMassTitle, "triggered mass production");
-    DrawMenu(kMassTitle, MassMenu[0].Text);
-}
-
-void MenuPrjGroup() {
-    NotAvailable(kGroupTitle, "project groups");
-    DrawTopMenu(kTopGroup);
 }
 
 // The submenus that need a selected project say so without one.

@@ -5,3 +5,5 @@
 void MenuLoop();
 // ATE mode; returns only when the card holds no project file.
 void AteLoop();
+// The order of two 32-byte name slots (strcmp), by which ATE mode numbers the projects.
+int CmpName(const void* a, const void* b);

@@ -6,9 +6,11 @@
 
 #include "app_state.h"
 #include "formats/project_file.h"
+#include "framework/driver.h"
 #include "framework/lcd.h"
 #include "framework/params.h"
 #include "panel.h"
+#include "serial_number.h"
 #include "store.h"
 
 namespace {
@@ -67,6 +69,15 @@ void WriteCount() {
         std::fwrite(&PrjInf, sizeof PrjInf, 1, PrjFile);
     ClosePrjFile();
     SyncFiles();
+}
+
+bool ProductionStopped() {
+    if (!SnStopped()) return false;
+    Console("#E:sn of %s cannot be stepped: its production is stopped until it is mended\n",
+            ProjectName);
+    LcdClrLine(kLine4);
+    Show(kLine4, "PRJ STOP:SN OVERFLOW");
+    return true;
 }
 
 void EndNoSd() {

@@ -15,6 +15,9 @@ void CountDown();
 // Writes the PrjInfo back at offset 40 of the project file, which is closed afterwards; skipped
 // when the file cannot be opened (the count then lives in memory only).
 void WriteCount();
+// When the selected project's serial number could not be stepped (SnStopped): its production
+// has stopped, shown as "PRJ STOP:SN OVERFLOW" on line 4 with a console line, and true.
+bool ProductionStopped();
 // "NO SD!" on line 4; the control program ends with status 0.
 [[noreturn]] void EndNoSd();
 // "PRJ LOCK" on line 4; the control program ends with status 0.

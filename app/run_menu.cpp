@@ -49,6 +49,11 @@ After RunOperation(int index) {
     if ((Param.AlgKind == 1 || Param.AlgKind == 2) && index == 0) return After::kTopLoop;
     std::snprintf(text, sizeof text, "%.14s...", OpName(index));
     Show(23, text);
+    // AUTO would program the next device with the serial number the last one got.
+    if (index == 0 && ProductionStopped()) {
+        ResultLed(-1);
+        return After::kStay;
+    }
 
     const JobResult result = RunJob({index, nullptr, kMenuJob});
     if (result.kind == JobEnd::NoChild) {
@@ -60,13 +65,15 @@ After RunOperation(int index) {
     ShowOperation(index, 14);
     ShowRunOutcome(result);
     // The RUN screen steps the number before it counts the run.
-    if (index == 0 && result.status == 1) StepSn(SnValueOffset, PrjInf.SnStep, 1);
+    const bool stepRefused =
+        index == 0 && result.status == 1 && StepSn(SnValueOffset, PrjInf.SnStep, 1) < 0;
     if (result.status > 0 && PrjInf.CountLeft > 0) {
         CountDown();
         if (CardGone()) EndNoSd();
         WriteCount();
         if (PrjInf.CountLeft == 0) EndPrjLock();
     }
+    if (stepRefused) ProductionStopped();
     return After::kStay;
 }
 

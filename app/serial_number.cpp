@@ -1,9 +1,12 @@
 #include "serial_number.h"
 
+#include <strings.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "framework/bringup.h"
@@ -22,6 +25,10 @@ constexpr int kRecordMax = 60;
 // The record as LoadSn found it: the value text (from the value offset on) and the buffer.
 char ValueText[kRecordMax + 1] = {};
 int SnBuffer = 0;
+
+// The projects whose number could not be stepped; the record still holds the used number, so
+// even a new selection of one of them would give it again.
+std::vector<std::string> StoppedProjects;
 
 bool FeatureOn() {
     return (WorkMode == 2 || WorkMode == 3) && Param.SnEnable == 1 && PrjInf.SnLen <= kRecordMax;
@@ -113,6 +120,7 @@ int StepSn(int valueOffset, int step, int show) {
         Console("#E:sn %s + %d does not fit its %d bytes\n", ValueText, step, value.count);
         LcdClrLine(SnLine());
         Show(SnLine(), "SN OVERFLOW");
+        if (!SnStopped()) StoppedProjects.emplace_back(ProjectName);
         return -1;
     }
     if (step != 0) {
@@ -141,4 +149,10 @@ int StepSn(int valueOffset, int step, int show) {
     }
     SyncFiles();
     return 1;
+}
+
+bool SnStopped() {
+    for (const std::string& name : StoppedProjects)
+        if (strcasecmp(name.c_str(), ProjectName) == 0) return true;  // the card ignores case
+    return false;
 }

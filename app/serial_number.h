@@ -15,3 +15,7 @@ int LoadSn(int show);
 // number no longer fits its bytes, refused with "#E:" and "SN OVERFLOW" on the SN line, the
 // record and the buffer image left as they were.
 int StepSn(int valueOffset, int step, int show);
+// The selected project's serial number could not be stepped (StepSn gave -1) since the
+// control program started: the number in its record has been used, so no further device may
+// be programmed with it until the project is mended.
+bool SnStopped();

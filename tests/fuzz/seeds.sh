@@ -122,6 +122,14 @@ printf 'fpga' >fpga.bin
 "$prjbuild" -o "$d/locked.prj" --device CHIP --desc locked --algo algo.bin \
   --buf-fill 4:0 --count-left 0 --key 1234 >/dev/null
 
+# Group files as the PC writes them (CR LF lines, three per member), and ones the board refuses.
+d="$out/fuzz_group"; mkdir -p "$d"
+printf 'Project Num:2\r\nOption:1\r\n\r\n\r\nm0.prj\r\n1\r\n\r\nm1.prj\r\n 2\r\n' >"$d/two"
+printf 'Project Num: 1\r\nOption:0\r\n\r\nx\r\nm1.prj\r\n40\r\n' >"$d/option_0"
+printf 'Project Num:33\r\nOption:1\r\n' >"$d/count_33"
+printf 'Project Num:1\r\nOption:1\r\n\r\n\r\n../m0.prj\r\n1\r\n' >"$d/outside"
+printf 'Project Num:1\r\nStop:1\r\n' >"$d/no_option"
+
 "$build/tests/fuzz/fuzz_board_seeds" "$out"
 # The settings file's old 60-byte layout: five 32-bit words, then the version text.
 /usr/bin/python3 - "$out/settings/old" <<'PY'

@@ -31,34 +31,92 @@ Launched Launch(const std::string& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-// A person at the terminal: the board comes up on the top menu, DOWN goes to the next entry,
-// q ends it. The keys are typed once the panel shows what they need.
-TEST(Launcher, PanelShowsTheTopMenu) {
-    const std::string out =
-        (std::filesystem::temp_directory_path() / ("launcher-" + std::to_string(getpid()) + ".txt"))
-            .string();
-    FILE* keyboard = popen(("timeout 60 " BOARDRUN_PATH " > " + out + " 2>&1").c_str(), "w");
-    ASSERT_NE(keyboard, nullptr);
-    const auto shown = [&](const std::string& text) {
+// The launcher with its live panel, its output in a file, typed at like a terminal.
+class LivePanel {
+  public:
+    LivePanel()
+        : out_((std::filesystem::temp_directory_path() /
+                ("launcher-" + std::to_string(getpid()) + ".txt"))
+                   .string()),
+          keyboard_(popen(("timeout 60 " BOARDRUN_PATH " > " + out_ + " 2>&1").c_str(), "w")) {}
+    ~LivePanel() {
+        if (keyboard_) pclose(keyboard_);
+        std::filesystem::remove(out_);
+    }
+    explicit operator bool() const { return keyboard_ != nullptr; }
+    void Type(const char* keys) {
+        std::fputs(keys, keyboard_);
+        std::fflush(keyboard_);
+    }
+    std::string Text() const {
+        std::ifstream in(out_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The output holds text within 20 s.
+    bool Shown(const std::string& text) const {
         for (int waited = 0; waited < 20000; waited += 20) {
-            std::ifstream in(out);
-            if (std::string(std::istreambuf_iterator<char>(in), {}).find(text) != std::string::npos)
-                return true;
+            if (Text().find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
-    };
-    EXPECT_TRUE(shown("|  SELECT OPERATION  |\n|                    |\n|1:RUN"));
-    std::fputs("\033[B", keyboard);
-    std::fflush(keyboard);
-    EXPECT_TRUE(shown("|2:SELECT PROJECT    |"));
-    std::fputs("q", keyboard);
-    const int status = pclose(keyboard);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::ifstream in(out);
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    EXPECT_NE(text.find("simulated board in /"), std::string::npos) << text;
-    std::filesystem::remove(out);
+    }
+    // Types q and waits for the end: the launcher's exit status, -1 for another end.
+    int Quit() {
+        Type("q");
+        const int status = pclose(keyboard_);
+        keyboard_ = nullptr;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    std::string out_;
+    FILE* keyboard_;
+};
+
+// A person at the terminal: the board comes up on the top menu, DOWN goes to the next entry,
+// q ends it. The keys are typed once the panel shows what they need.
+TEST(Launcher, PanelShowsTheTopMenu) {
+    LivePanel panel;
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel.Shown("|  SELECT OPERATION  |\n|                    |\n|1:RUN"));
+    panel.Type("\033[B");
+    EXPECT_TRUE(panel.Shown("|2:SELECT PROJECT    |"));
+    EXPECT_EQ(panel.Quit(), 0);
+    EXPECT_NE(panel.Text().find("simulated board in /"), std::string::npos) << panel.Text();
+}
+
+// The keys of outside equipment on the live panel: the device in the socket, the number on
+// the ATE lines and the start line, shown under the supplies.
+TEST(Launcher, PanelKeysSetTheInputLines) {
+    LivePanel panel;
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel.Shown("SOCKET empty  ATE number 0, start low"));
+    panel.Type("i++-+h");
+    EXPECT_TRUE(panel.Shown("SOCKET device  ATE number 2, start high"));
+    panel.Type("ih");
+    EXPECT_TRUE(panel.Shown("SOCKET empty  ATE number 2, start low"));
+    EXPECT_EQ(panel.Quit(), 0);
+}
+
+// Steps of outside equipment from the command line: a device programmed in triggered mass
+// production, and a start in ATE mode.
+TEST(Launcher, StepsDriveMassProductionAndAte) {
+    const Launched mass =
+        Launch("--keys DOWN,ENTER,ENTER,DOWN,DOWN,DOWN,ENTER,ENTER,INSERT,REMOVE,INSERT --dump 0");
+    ASSERT_EQ(mass.status, 0) << mass.out;
+    EXPECT_NE(
+        mass.out.find("|MASSP MODE:0        |\n|NOR hybrid32m_bottom|\n|  AUTO        OK    |"),
+        std::string::npos)
+        << mass.out;
+    EXPECT_NE(mass.out.find("SOCKET device"), std::string::npos) << mass.out;
+
+    const Launched ate = Launch("--ate --keys START --dump 0");
+    ASSERT_EQ(ate.status, 0) << ate.out;
+    EXPECT_NE(
+        ate.out.find("|      ATE MODE      |\n|DEMO.PRJ            |\n|  AUTO        OK    |"),
+        std::string::npos)
+        << ate.out;
+    EXPECT_NE(ate.out.find("ATE number 1, start high"), std::string::npos) << ate.out;
 }
 
 struct DemoCase {
@@ -109,6 +167,8 @@ TEST(Launcher, RefusesWhatItDoesNotKnow) {
         {"--keys DOWN,LFET", "unknown key 'LFET'"},
         {"--project nosuch.prj", "no project file nosuch.prj"},
         {"--password 12345", "a password is six digits"},
+        {"--keys INSERT,ATE=64", "unknown key 'ATE=64'"},
+        {"--keys PULSE=0", "unknown key 'PULSE=0'"},
     };
     for (const auto& c : cases) {
         const Launched run = Launch(c.arguments);

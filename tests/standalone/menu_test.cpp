@@ -41,7 +41,7 @@ TEST(Menus, EachEntryShowsItsScreenAndReturns) {
         {2, "       SETTING", "1:READ OPTION", true},
         {3, kTop, "   NO PRJ SELECTED", false},
         {4, "  MASS PRODUCTION", "   NO PRJ SELECTED", false},
-        {5, "   PROJECT GROUP", "  NOT AVAILABLE", false},
+        {5, "   PROJECT GROUP", "  NO PRJ GROUP", false},
     };
     for (const auto& s : screens) {
         Press(board, {kEnter});
@@ -55,7 +55,8 @@ TEST(Menus, EachEntryShowsItsScreenAndReturns) {
 }
 
 // With a project: the BUFFER menu switches between its two entries and returns by ESC, the
-// MASS PRODUCTION menu shows its one entry; the tools behind them are not built yet.
+// MASS PRODUCTION menu shows its one entry. The project reselected at the start is not kept
+// open, so the buffer tools report that none is (tests/production has them at work).
 TEST(Menus, SubmenusOfASelectedProject) {
     Board board("time.scale = 0.1\n");
     PutProject(board, "s.prj", ScriptProject("exit 5"));
@@ -69,7 +70,9 @@ TEST(Menus, SubmenusOfASelectedProject) {
     Press(board, {kUp});
     EXPECT_EQ(Lcd(board, 2, "1:CHECKSUM"), Row("1:CHECKSUM"));
     Press(board, {kEnter});
-    EXPECT_EQ(Lcd(board, 2, "  NOT AVAILABLE"), Row("  NOT AVAILABLE"));
+    EXPECT_EQ(Lcd(board, 2, "   NO PRJ SELECTED"), Row("   NO PRJ SELECTED"));
+    EXPECT_EQ(Lcd(board, 0, "      CHECKSUM"), Row("      CHECKSUM"));
+    Press(board, {kEsc});
     EXPECT_EQ(Lcd(board, 2, "1:CHECKSUM"), Row("1:CHECKSUM")) << "back in the BUFFER menu";
     Press(board, {kEsc});
     EXPECT_EQ(Lcd(board, 2, "4:BUFFER"), Row("4:BUFFER"));

@@ -52,7 +52,7 @@ TEST_P(Unlock, WrongThenRightPasswordOpensTheCard) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, Unlock,
                          ::testing::Values(ModeCase{"standalone", false, kTop, 0},
-                                           ModeCase{"ate", true, "  ATE UNAVAILABLE", 2}),
+                                           ModeCase{"ate", true, "P.PRJ", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Unlock, ThreeRefusedPasswordsLockTheEntry) {

@@ -85,23 +85,46 @@ bool LanConn::Quiet(int ms) {
     return quiet;
 }
 
+std::string LanConn::PeerIp() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return "";
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    return text;
+}
+
 LanListener::LanListener(const std::string& ip) : ip_(ip) {
-    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    Reopen();
+}
+
+LanListener::~LanListener() {
+    Close();
+}
+
+void LanListener::Close() {
+    if (listen_ >= 0) close(listen_);
+    listen_ = -1;
+}
+
+void LanListener::Reopen() {
+    Close();
+    // Not inherited by the boards a test starts: a closed server must be gone from its port.
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    a.sin_port = htons(uint16_t(port_));  // 0 the first time: a port the system chooses
+    inet_pton(AF_INET, ip_.c_str(), &a.sin_addr);
     EXPECT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    listen(listen_, 2);
+    listen(listen_, 16);  // several boards may connect at once
     socklen_t len = sizeof a;
     getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
     SetReceiveTimeout(listen_, timeval{10, 0});
 }
 
-LanListener::~LanListener() {
-    close(listen_);
-}
-
 LanConn LanListener::Accept(int receiveSeconds) {
-    return LanConn(accept(listen_, nullptr, nullptr), receiveSeconds);
+    return LanConn(accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC), receiveSeconds);
 }

@@ -33,6 +33,8 @@ class LanConn {
     void Drop();
     // Nothing more arrives within ms.
     bool Quiet(int ms);
+    // The address the other end connected from.
+    std::string PeerIp() const;
 
   private:
     int fd_;
@@ -51,6 +53,9 @@ class LanListener {
     int Port() const { return port_; }
     // The next connection, or none within 10 s; its reads wait at most receiveSeconds.
     LanConn Accept(int receiveSeconds = 5);
+    // The server gone from its address (connections are refused), and back on the same port.
+    void Close();
+    void Reopen();
 
   private:
     std::string ip_;

@@ -41,4 +41,33 @@ TEST(BlankCheckRetry, EndsTheHandlerAtTheFirstFailure) {
     }
 }
 
+// The ROM-IAP and SROM programs: the first blank check fails (the IAP's status 8, the SROM
+// program's first written word) and returns; its handler ends there, Erase runs, the second
+// passes.
+TEST(BlankCheckRetry, RomProgramsEndTheHandler) {
+    for (const RetryCase& c : {RetryCase{Iap(), 5, 6}, RetryCase{Srom(), 6, 5}}) {
+        SCOPED_TRACE(c.program.name);
+        CtlBoard blank(c.program), erase(c.program);
+        blank.Box().WriteParam(CtlParam(c.program, 0x1000));
+        erase.Box().WriteParam(CtlParam(c.program, 0x1000));
+        ASSERT_EQ(blank.Run(c.blankCheck).status, 5) << blank.FailInfo();
+        ASSERT_EQ(erase.Run(c.erase).status, 5) << erase.FailInfo();
+        CtlBoard board(c.program);
+        board.SetRegion(kMainFlash, 0, Bytes(0x1000, 0x5A));
+        ParamBlock p = CtlParam(c.program, 0x1000, 0, std::to_string(c.blankCheck).c_str());
+        p.BlankRetry = static_cast<uint8_t>(1 | c.erase << 1);
+        board.Box().WriteParam(p);
+        const ProbeResult r = board.Run(0);
+        EXPECT_EQ(r.status, 5) << board.FailInfo() << r.out;
+        EXPECT_TRUE(r.Has("128/2/" + std::to_string(c.erase))) << "no retry";
+        EXPECT_EQ(board.Region(kMainFlash)[0],
+                  board.Chip().flash.kind == sim::swd::FlashKind::kIap ? 0xFF : 0x00);
+        // The SROM program's first check ends at the first word: far less than two whole
+        // checks and an erase. (The IAP's check is one call, which ends at its status.)
+        if (&c.program == &Srom()) {
+            EXPECT_LT(board.ClockEdges(), erase.ClockEdges() + blank.ClockEdges() * 5 / 4);
+        }
+    }
+}
+
 }  // namespace

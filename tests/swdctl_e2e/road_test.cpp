@@ -36,6 +36,9 @@ const RoadCase kCases[] = {
      "ReadId,Program,Read,Verify,Erase,BlankCheck,Security", "15624"},
     {"directwrite", DIRECTWRITE_PATH, "m4-direct-256k",
      "ReadId,Program,Read,Verify,Erase,BlankCheck", "15624"},
+    {"iap", IAP_PATH, "m4-iap-512k", "ReadId,Program,Read,Verify,Erase,BlankCheck", "5624"},
+    {"srom", SROM_PATH, "m0-srom-32k",
+     "Read_Id,Program,Read,Verify,BlankCheck,Erase,Protect,Read_Protect", "6524"},
 };
 
 prjbuild::Project ProjectFor(const RoadCase& c, uint32_t dpidr) {
@@ -57,6 +60,10 @@ prjbuild::Project ProjectFor(const RoadCase& c, uint32_t dpidr) {
     const std::vector<uint8_t> fpga = sim::MakeFpgaImage("SWD");
     project.fpga[0] = prjbuild::Bytes(fpga.begin(), fpga.end());
     project.buffers.push_back(prjbuild::Pattern(kImageBytes, 41));
+    // A bootable image: its first word, the initial stack pointer, in SRAM (the ROM-IAP
+    // program's calls after a core reset run on it).
+    const uint32_t sp = sim::swd::FindPreset(c.preset)->sramBase + 0x1000;
+    for (int i = 0; i < 4; ++i) project.buffers[0][i] = uint8_t(sp >> (8 * i));
     project.buffers.push_back(prjbuild::Pattern(512, 42));
     return project;
 }

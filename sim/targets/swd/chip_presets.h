@@ -18,6 +18,8 @@ enum class FlashKind {
     kPecr,          // 0x40023C00 with PECR: half-pages, data EEPROM, option words (pecr_flash.h)
     kKeyedCommand,  // 0x4000F800: keyed commands, information page (keyed_flash.h)
     kDirectWrite,   // 0x40020000: a key, direct word writes, 32 sectors (direct_flash.h)
+    kIap,           // written by the ROM's IAP routine at 0x03000205 (iap_flash.h)
+    kSrom,          // written through SROM system calls (SYSREQ, SYSARG) (srom_flash.h)
 };
 
 // What a preset tells its flash controller; each controller reads the fields it has.
@@ -37,6 +39,7 @@ struct FlashSpec {
     uint64_t eepromWordNs = 0;    // a data EEPROM word (with its erase)
     uint64_t eepromDoubleNs = 0;  // a data EEPROM double word
     uint64_t infoEraseNs = 0;     // the information page
+    uint32_t romId = 0;           // what the ROM's silicon identification call returns
 };
 
 struct ChipPreset {
@@ -49,6 +52,7 @@ struct ChipPreset {
     uint32_t sramBytes;
     uint32_t sramBase = 0x20000000;
     uint32_t dbgmcuBase = 0xE0042000;  // the debug MCU block (IDCODE, CR, two freeze registers)
+    bool swdOnly = false;              // a SW-DP (in SWD from power-up), not an SWJ-DP
     FlashSpec flash;
 };
 
@@ -203,6 +207,44 @@ constexpr ChipPreset kChipPresets[] = {
                .optionProgramNs = 0,
                .massEraseNs = 0,
                .sectorEraseNs = 20'000'000}},
+    // Flash from 0 in 16 sectors of 32 KiB, written only by the ROM's IAP routine; SRAM at
+    // 0x02000000. A copy of 256 bytes takes 1 ms, an erase of the sectors 100 ms.
+    {.name = "m4-iap-512k",
+     .dpidr = 0x2BA01477,
+     .apIdr = 0x24770011,
+     .cpuid = 0x410FC241,
+     .dbgmcuId = 0,
+     .tarWrap = 4096,
+     .sramBytes = 96u << 10,
+     .sramBase = 0x02000000,
+     .flash = {.kind = FlashKind::kIap,
+               .flashBytes = 512u << 10,
+               .base = 0,
+               .aliasAtZero = false,
+               .wordProgramNs = 1'000'000,
+               .optionProgramNs = 0,
+               .massEraseNs = 0,
+               .sectorEraseNs = 100'000'000}},
+    // A Cortex-M0 part with a SW-DP, flashed through its supervisory ROM's system calls: 256
+    // rows of 128 bytes erased to 0, the silicon identification 0x00AB1293 (bits 15..8 0x12).
+    {.name = "m0-srom-32k",
+     .dpidr = 0x0BB11477,
+     .apIdr = 0x04770021,
+     .cpuid = 0x410CC200,
+     .dbgmcuId = 0,
+     .tarWrap = 1024,
+     .sramBytes = 4u << 10,
+     .swdOnly = true,
+     .flash = {.kind = FlashKind::kSrom,
+               .flashBytes = 32u << 10,
+               .base = 0,
+               .aliasAtZero = false,
+               .pageBytes = 128,
+               .wordProgramNs = 10'000'000,
+               .optionProgramNs = 20'000'000,
+               .massEraseNs = 30'000'000,
+               .sectorEraseNs = 20'000'000,
+               .romId = 0x00AB1293}},
 };
 
 constexpr std::string_view kDefaultPreset = "m4-dual-2m";

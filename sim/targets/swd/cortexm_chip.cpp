@@ -15,7 +15,9 @@ CortexMChip::CortexMChip(const ChipPreset& chip, std::unique_ptr<FlashController
     : chip_(chip),
       flash_(std::move(flash)),
       core_(chip.cpuid, haltRefused),
-      sram_(chip.sramBytes, 0) {}
+      sram_(chip.sramBytes, 0) {
+    flash_->Attach(*this, [this] { return core_.Halted(); });
+}
 
 void CortexMChip::PowerOn(bool resetHeld) {
     std::fill(sram_.begin(), sram_.end(), 0);
@@ -48,9 +50,17 @@ void CortexMChip::CoreReset() {
     core_.LeaveReset(flash_->BootWord(0), flash_->BootWord(4));
 }
 
+void CortexMChip::Resume(uint64_t nowNs) {
+    if (!runner_) runner_ = std::make_unique<ThumbRunner>(sram_, chip_.sramBase, *this, *flash_);
+    const uint64_t romNs = flash_->OnResume(nowNs);  // ROM work that waited for the core
+    const ThumbRunner::Result r = runner_->Run(core_.Registers(), nowNs + romNs);
+    if (r.end == ThumbRunner::End::kBreakpoint) core_.StopAtBreakpoint(nowNs + romNs + r.ns);
+    if (r.end == ThumbRunner::End::kFault) core_.StopAtFault(nowNs + romNs + r.ns);
+}
+
 BusReply CortexMChip::Read(uint32_t addr, int size, uint64_t nowNs) {
     if (In(addr, kPpbBase, kPpbBytes)) {
-        if (In(addr, kScsBase, 0x1000)) return {true, core_.Read(addr & ~3u), nowNs};
+        if (In(addr, kScsBase, 0x1000)) return {true, core_.Read(addr & ~3u, nowNs), nowNs};
         if (DebugUnits::Owns(addr)) return {true, core_.Units().Read(addr & ~3u), nowNs};
         if (In(addr, chip_.dbgmcuBase, 16)) return {true, dbgmcu_[(addr >> 2) & 3], nowNs};
         return {true, 0, nowNs};
@@ -71,6 +81,7 @@ BusReply CortexMChip::Write(uint32_t addr, int size, uint32_t value, uint64_t no
             const ResetRequest reset = core_.Write(addr & ~3u, value);
             if (reset == ResetRequest::kSystem) SystemReset();
             if (reset == ResetRequest::kCore) CoreReset();
+            if (core_.TakeResume()) Resume(nowNs);
         } else if (DebugUnits::Owns(addr)) {
             core_.Units().Write(addr & ~3u, value);
         } else if (In(addr, chip_.dbgmcuBase + 4, 12)) {

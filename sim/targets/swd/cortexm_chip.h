@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chip_presets.h"
+#include "core_runner.h"
 #include "debug_core.h"
 #include "flash_controller.h"
 #include "system_bus.h"
@@ -37,12 +38,16 @@ class CortexMChip : public BusTarget {
     const std::vector<uint8_t>& Sram() const { return sram_; }
 
   private:
+    // The debugger let the core run: its code runs until a breakpoint, a fault or for good.
+    void Resume(uint64_t nowNs);
+
     const ChipPreset chip_;
     std::unique_ptr<FlashController> flash_;
     bool debugDisabled_ = false;
     DebugCore core_;
     std::vector<uint8_t> sram_;
     uint32_t dbgmcu_[4] = {};
+    std::unique_ptr<ThumbRunner> runner_;  // made at the first resume
 };
 
 }  // namespace sim::swd

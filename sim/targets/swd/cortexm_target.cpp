@@ -18,6 +18,7 @@ bool CortexMTarget::CheckPower() {
         dp_.PowerOn();
         ap_.Reset();
         soc_.PowerOn(resetHeld_);
+        if (!resetHeld_) soc_.Flash().ResetReleased(env_.nowNs());
     } else if (!on && powered_) {
         soc_.PowerLost(env_.nowNs());
     }
@@ -39,8 +40,12 @@ Pin CortexMTarget::SwdioDrive() {
 }
 
 void CortexMTarget::SetResetLine(bool held) {
+    const bool released = resetHeld_ && !held;
     resetHeld_ = held;
-    if (CheckPower()) soc_.SetResetHeld(held);
+    if (CheckPower()) {
+        soc_.SetResetHeld(held);
+        if (released) soc_.Flash().ResetReleased(env_.nowNs());
+    }
 }
 
 }  // namespace sim::swd

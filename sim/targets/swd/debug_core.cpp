@@ -5,7 +5,8 @@ using namespace scs;
 
 void DebugCore::PowerOn() {
     control_ = demcr_ = dfsr_ = dcrdr_ = prigroup_ = 0;
-    halted_ = inReset_ = retired_ = regReady_ = false;
+    halted_ = inReset_ = retired_ = regReady_ = resumed_ = false;
+    haltAtNs_ = 0;
     resetSeen_ = true;
     regs_.fill(0);
     units_.Reset();
@@ -27,6 +28,7 @@ void DebugCore::LeaveReset(uint32_t sp, uint32_t pc) {
     halted_ = false;
     if ((control_ & kCDebugEn) && (demcr_ & kVcCoreReset) && !haltRefused_) {
         halted_ = true;
+        haltAtNs_ = 0;
         control_ |= kCHalt;
         dfsr_ |= 1u << 3;  // VCATCH
     } else if ((control_ & kCDebugEn) && (control_ & kCHalt)) {
@@ -40,9 +42,33 @@ void DebugCore::TryHalt() {
     if (haltRefused_ || inReset_) return;
     if (!halted_) dfsr_ |= 1u << 0;  // HALTED
     halted_ = true;
+    haltAtNs_ = 0;
 }
 
-uint32_t DebugCore::Read(uint32_t addr) {
+bool DebugCore::TakeResume() {
+    const bool r = resumed_;
+    resumed_ = false;
+    return r;
+}
+
+void DebugCore::StopAtBreakpoint(uint64_t atNs) {
+    halted_ = true;
+    haltAtNs_ = atNs;
+    control_ |= kCHalt;
+    dfsr_ |= 1u << 1;  // BKPT
+}
+
+bool DebugCore::StopAtFault(uint64_t atNs) {
+    constexpr uint32_t kVcHardErr = 1u << 10;
+    if (!(demcr_ & kVcHardErr)) return false;
+    halted_ = true;
+    haltAtNs_ = atNs;
+    control_ |= kCHalt;
+    dfsr_ |= 1u << 3;  // VCATCH
+    return true;
+}
+
+uint32_t DebugCore::Read(uint32_t addr, uint64_t nowNs) {
     switch (addr) {
         case kCpuid:
             return cpuid_;
@@ -52,7 +78,7 @@ uint32_t DebugCore::Read(uint32_t addr) {
             return dfsr_;
         case kDhcsr: {
             uint32_t v = control_ & 0xF;
-            if (halted_) v |= kSHalt;
+            if (halted_ && nowNs >= haltAtNs_) v |= kSHalt;
             if (regReady_) v |= kSRegRdy;
             if (retired_) v |= kSRetire;
             if (resetSeen_ || inReset_) v |= kSResetSt;
@@ -92,6 +118,7 @@ ResetRequest DebugCore::Write(uint32_t addr, uint32_t value) {
             } else if (halted_) {
                 halted_ = false;  // resume
                 retired_ = true;
+                resumed_ = true;
             }
             return ResetRequest::kNone;
         }
@@ -100,10 +127,12 @@ ResetRequest DebugCore::Write(uint32_t addr, uint32_t value) {
             if (!halted_) return ResetRequest::kNone;
             const int sel = value & 0x7F;
             if (sel < 32) {
-                if (value & (1u << 16))
+                if (value & (1u << 16)) {
                     regs_[sel] = dcrdr_;
-                else
+                    if (sel == 13 || sel == 17) regs_[13] = regs_[17] = dcrdr_;  // SP is MSP
+                } else {
                     dcrdr_ = regs_[sel];
+                }
             }
             regReady_ = true;
             return ResetRequest::kNone;

@@ -4,8 +4,10 @@
 // core, system bus) knows it only through this interface.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,15 +26,43 @@ struct FlashFlagName {
 
 // Faults a test asks of the flash controller, in terms every controller has.
 struct FlashFaults {
-    bool busy = false;            // the status register's busy flag reads set throughout
-    bool optionBusy = false;      // an option-byte programming, once started, never ends
-    bool lockHeld = false;        // the control register stays locked after its keys
-    bool optionLockHeld = false;  // so does the option register
-    uint32_t errorFlags = 0;      // status register error flags that read set throughout
+    bool busy = false;             // the status register's busy flag reads set throughout
+    bool optionBusy = false;       // an option-byte programming, once started, never ends
+    bool lockHeld = false;         // the control register stays locked after its keys
+    bool optionLockHeld = false;   // so does the option register
+    uint32_t errorFlags = 0;       // status register error flags that read set throughout
+    bool pinsTaken = false;        // user code takes the SWD pins at once after a reset
+    bool testModeRefused = false;  // the test-mode register never takes its bit
+};
+
+// The core as a routine of the chip's ROM sees it: its registers (R0-R15 at 0-15) and the
+// system bus, at the moment of the call.
+struct RomCpu {
+    std::array<uint32_t, 32>& regs;
+    BusTarget& bus;
+    uint64_t nowNs;
+};
+// How a ROM routine ended: it returns to LR after ns, or it faulted and never returns.
+struct RomResult {
+    bool faulted = false;
+    uint64_t ns = 0;
 };
 
 class FlashController : public BusTarget {
   public:
+    // The chip's ROM entries the controller serves (none by default): whether the core
+    // reaching pc calls one, and the call.
+    virtual bool RomEntry(uint32_t pc) const { return false; }
+    // The 4 KiB page of the ROM that holds the entries (0: the chip has none).
+    virtual uint32_t RomPage() const { return 0; }
+    // The chip's system bus and the core's halt state, for a controller whose ROM works on
+    // memory and runs only while the core does.
+    virtual void Attach(BusTarget& bus, std::function<bool()> coreHalted) {}
+    // The reset line was released (or the chip powered up out of reset) at nowNs.
+    virtual void ResetReleased(uint64_t nowNs) {}
+    // The debugger let the core run at nowNs: the ROM work waiting for it runs first; its time.
+    virtual uint64_t OnResume(uint64_t nowNs) { return 0; }
+    virtual RomResult RomCall(uint32_t pc, RomCpu& cpu) { return {true, 0}; }
     virtual bool Owns(uint32_t addr) const = 0;
     // System reset: registers to their reset values, option bytes reloaded.
     virtual void Reset() = 0;

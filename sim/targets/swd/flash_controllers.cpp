@@ -4,9 +4,11 @@
 #include "direct_flash.h"
 #include "flash_controller.h"
 #include "halfword_flash.h"
+#include "iap_flash.h"
 #include "keyed_flash.h"
 #include "pecr_flash.h"
 #include "sector_flash.h"
+#include "srom_flash.h"
 
 namespace sim::swd {
 
@@ -35,6 +37,8 @@ constexpr ControllerKind kControllers[] = {
     Kind<PecrFlashController>(FlashKind::kPecr),
     Kind<KeyedFlashController>(FlashKind::kKeyedCommand),
     Kind<DirectFlashController>(FlashKind::kDirectWrite),
+    Kind<IapFlashController>(FlashKind::kIap),
+    Kind<SromFlashController>(FlashKind::kSrom),
 };
 
 const ControllerKind& Find(FlashKind kind) {

@@ -2,10 +2,13 @@
 // with "target.preset" (a row of chip_presets.h), "target.state" (base name of its memory file
 // under "$ROOT/.board/", default "cortexm-swd") and "target.fault" (comma-separated: "wait"
 // every AP access answers WAIT, "no-powerup" the power-up is never acknowledged, "no-halt"
-// the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session),
+// the core never halts, "stale-readok" CTRL/STAT keeps READOK from an earlier session,
+// "bad-parity" every read's parity bit is the wrong one),
 // "target.flash-fault" (comma-separated: "busy" the busy flag reads set, "option-busy" an
 // option programming never ends, "lock" and "option-lock" a register that stays locked after
-// its keys, or the name of one of the controller's error flags, which then reads set) and
+// its keys, "pins-taken" user code takes the SWD pins at once after a reset, "no-test-mode"
+// the test-mode register never takes its bit, or the name of one of the controller's error
+// flags, which then reads set) and
 // "target.flash-fault.from" (the chip's power-up in the program run from which the flash faults
 // show, default 1).
 #include <stdexcept>
@@ -28,10 +31,11 @@ ChipPreset PresetFromBoard() {
 // preset's controller does not have is refused like an unknown name.
 FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
     FlashFaults faults;
-    for (const std::string& name : sim::TargetFaults(
-             {"busy", "option-busy", "lock", "option-lock", "operr", "wrperr", "pgaerr", "pgperr",
-              "pgserr", "pgerr", "wrprterr", "sizerr", "optverr", "write-busy", "refused"},
-             "target.flash-fault")) {
+    for (const std::string& name :
+         sim::TargetFaults({"busy", "option-busy", "lock", "option-lock", "operr", "wrperr",
+                            "pgaerr", "pgperr", "pgserr", "pgerr", "wrprterr", "sizerr", "optverr",
+                            "write-busy", "refused", "pins-taken", "no-test-mode"},
+                           "target.flash-fault")) {
         if (name == "busy") {
             faults.busy = true;
         } else if (name == "option-busy") {
@@ -40,6 +44,10 @@ FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
             faults.lockHeld = true;
         } else if (name == "option-lock") {
             faults.optionLockHeld = true;
+        } else if (name == "pins-taken") {
+            faults.pinsTaken = true;
+        } else if (name == "no-test-mode") {
+            faults.testModeRefused = true;
         } else if (auto flag = FlashErrorFlag(chip.flash, name)) {
             faults.errorFlags |= *flag;
         } else {
@@ -50,12 +58,14 @@ FlashFaults FlashFaultsFromBoard(const ChipPreset& chip) {
 }
 
 TargetFaults FaultsFromBoard(const ChipPreset& chip) {
-    const auto list = sim::TargetFaults({"wait", "no-powerup", "no-halt", "stale-readok"});
+    const auto list =
+        sim::TargetFaults({"wait", "no-powerup", "no-halt", "stale-readok", "bad-parity"});
     auto has = [&](const char* f) { return list.contains(f); };
     TargetFaults faults;
     faults.dp.apAlwaysWait = has("wait");
     faults.dp.powerUpRefused = has("no-powerup");
     faults.dp.staleReadOk = has("stale-readok");
+    faults.dp.badReadParity = has("bad-parity");
     faults.haltRefused = has("no-halt");
     faults.flash = FlashFaultsFromBoard(chip);
     faults.flashFaultsFrom = static_cast<int>(sim::BoardParamInt("target.flash-fault.from", 1));

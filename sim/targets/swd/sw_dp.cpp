@@ -14,7 +14,7 @@ int Parity(uint32_t v) {
 }  // namespace
 
 void SwDp::PowerOn() {
-    swd_ = false;  // an SWJ-DP comes up in JTAG
+    swd_ = chip_.swdOnly;  // an SWJ-DP comes up in JTAG
     phase_ = Phase::kLockout;
     drive_ = {};
     ones_ = 0;
@@ -111,7 +111,7 @@ Pin SwDp::Rise(int line, uint64_t nowNs) {
         case Phase::kReadData:
             if (++bits_ < 32) return Out((data_ >> bits_) & 1);
             phase_ = Phase::kReadParity;
-            return Out(Parity(data_));
+            return Out(Parity(data_) ^ (faults_.badReadParity ? 1 : 0));
         case Phase::kReadParity:
             phase_ = Phase::kTurnToHost;
             return Release();

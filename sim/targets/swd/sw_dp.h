@@ -28,6 +28,7 @@ struct DpFaults {
     bool apAlwaysWait = false;    // the AP never gets its bus: every AP access answers WAIT
     bool powerUpRefused = false;  // the power-up requests are never acknowledged
     bool staleReadOk = false;     // CTRL/STAT keeps READOK from an earlier session
+    bool badReadParity = false;   // every read's parity bit is the wrong one
 };
 
 class SwDp {

@@ -134,24 +134,70 @@ void PrintStateFiles(const std::string& root, const boardrun::Options& o) {
     }
 }
 
+std::string StepName(const boardrun::Step& step) {
+    switch (step.kind) {
+        case boardrun::Step::kKey:
+            for (const char* n : {"ENTER", "ESC", "LEFT", "RIGHT", "UP", "DOWN"})
+                if (panel::KeyByName(n) == step.value) return n;
+            return std::to_string(step.value);
+        case boardrun::Step::kInsert:
+            return "INSERT";
+        case boardrun::Step::kRemove:
+            return "REMOVE";
+        case boardrun::Step::kSocketPulse:
+            return "PULSE=" + std::to_string(step.value);
+        case boardrun::Step::kAteNumber:
+            return "ATE=" + std::to_string(step.value);
+        case boardrun::Step::kStartHigh:
+            return "START";
+        case boardrun::Step::kStartLow:
+            return "STOP";
+        case boardrun::Step::kStartPulse:
+            return "START=" + std::to_string(step.value);
+    }
+    return "?";
+}
+
+void Take(pcpeer::Peer& board, const boardrun::Step& step) {
+    const std::string& root = board.Root();
+    switch (step.kind) {
+        case boardrun::Step::kKey:
+            board.PressKey(step.value);
+            return;
+        case boardrun::Step::kInsert:
+        case boardrun::Step::kRemove:
+            sim::SetSocket(root, step.kind == boardrun::Step::kInsert);
+            return;
+        case boardrun::Step::kSocketPulse:
+            sim::PulseSocket(root, step.value);
+            return;
+        case boardrun::Step::kAteNumber:
+            sim::SetAteNumber(root, step.value);
+            return;
+        case boardrun::Step::kStartHigh:
+        case boardrun::Step::kStartLow:
+            sim::SetAteStart(root, step.kind == boardrun::Step::kStartHigh);
+            return;
+        case boardrun::Step::kStartPulse:
+            sim::PulseStart(root, step.value);
+            return;
+    }
+}
+
 int RunKeys(const boardrun::Options& o, const std::string& root, pid_t app) {
     pcpeer::Peer board(root);
     int status = -1;
-    const auto keyName = [](int code) {
-        for (const char* n : {"ENTER", "ESC", "LEFT", "RIGHT", "UP", "DOWN"})
-            if (panel::KeyByName(n) == code) return std::string(n);
-        return std::to_string(code);
-    };
+    const auto keyName = [&](size_t i) { return StepName((*o.keys)[i]); };
     bool delivered = WaitIdle(board, app, status, o.timeoutSeconds);
     for (size_t i = 0; delivered && i < o.keys->size(); ++i) {
-        board.PressKey((*o.keys)[i]);
+        Take(board, (*o.keys)[i]);
         delivered = WaitIdle(board, app, status, o.timeoutSeconds);
         if (!delivered && status < 0) {
             std::fprintf(stderr, "boardrun: the board did not settle after key %zu (%s) in %d s\n",
-                         i + 1, keyName((*o.keys)[i]).c_str(), o.timeoutSeconds);
+                         i + 1, keyName(i).c_str(), o.timeoutSeconds);
         } else if (!delivered && i + 1 < o.keys->size()) {
             std::fprintf(stderr, "boardrun: the control program ended after key %zu (%s)\n", i + 1,
-                         keyName((*o.keys)[i]).c_str());
+                         keyName(i).c_str());
         } else if (!delivered) {
             delivered = true;  // ended by the last key: what the keys asked for
         }
@@ -202,7 +248,7 @@ int main(int argc, char** argv) {
     }
     sim::PrepareBoard(root, Description(o));
     if (!PutProjects(o, root)) return 2;
-    if (o.ate) sim::InputsAt(root).ateByte = 0x81;
+    if (o.ate) sim::SetAteNumber(root, 1);  // a number on the lines chooses ATE mode
 
     const pid_t app = StartApp(root);
     int result;

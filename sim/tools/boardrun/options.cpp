@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +13,13 @@ namespace boardrun {
 const char kUsage[] =
     "usage: boardrun [--target MODEL] [--preset NAME] [--project FILE.prj]... [--demo]\n"
     "                [--ate] [--password DIGITS] [--root DIR [--keep]]\n"
-    "                [--keys KEY,KEY,... [--timeout SECONDS] [--dump BYTES]]\n"
+    "                [--keys STEP,STEP,... [--timeout SECONDS] [--dump BYTES]]\n"
     "\n"
     "Makes a simulated board with a chip model in its socket and projects on its SD card,\n"
     "starts the control program on it in standalone mode (a key press chooses it) and opens\n"
-    "the live front panel: the arrow keys, Enter and Esc press the board's keys, q quits.\n"
+    "the live front panel: the arrow keys, Enter and Esc press the board's keys, q quits;\n"
+    "i puts a device into the socket or takes it out, + and - step the number on the ATE\n"
+    "lines, s gives a start pulse of 100 ms and h holds the start line high or low.\n"
     "\n"
     "  --target MODEL     the chip in the socket: spinor (default), cortexm-swd or none\n"
     "  --preset NAME      a preset of the model (default: the model's own); --preset list\n"
@@ -24,19 +27,25 @@ const char kUsage[] =
     "  --project FILE     a project file (made with prjbuild) for the card; repeatable\n"
     "  --demo             the model's demo project too, DEMO.PRJ: its own program and a\n"
     "                     patterned 64 KiB buffer (the card gets it when no --project is given)\n"
-    "  --ate              ATE mode instead of standalone (the start input is set)\n"
+    "  --ate              ATE mode instead of standalone (number 1 on the ATE lines)\n"
     "  --password DIGITS  the card locked with this six-digit password\n"
     "  --root DIR         the board's sandbox directory (default: a fresh one, removed at the\n"
     "                     end); --keep keeps a fresh one\n"
-    "  --keys K,K,...     no terminal: press these keys in turn (ENTER, ESC, LEFT, RIGHT, UP,\n"
-    "                     DOWN), each once the board has handled the one before (a run has\n"
-    "                     ended, the screen is still), then print the panel and the chip's\n"
-    "                     state files and end\n"
+    "  --keys S,S,...     no terminal: take these steps in turn, each once the board has\n"
+    "                     handled the one before (a run has ended, the screen is still), then\n"
+    "                     print the panel and the chip's state files and end. A step is a key\n"
+    "                     (ENTER, ESC, LEFT, RIGHT, UP, DOWN), INSERT or REMOVE (a device in\n"
+    "                     the socket), PULSE=MS (the socket sensor high for MS ms), ATE=N (the\n"
+    "                     project number on the ATE lines), START or STOP (the start line held\n"
+    "                     high or low) or START=MS (a start pulse of MS ms)\n"
     "  --timeout SECONDS  how long one key may take to be handled (default 120)\n"
     "  --dump BYTES       bytes printed of each chip state file (default 64)\n"
     "\n"
     "Example: boardrun --keys DOWN,ENTER,ENTER,UP,ENTER,ENTER\n"
-    "         selects DEMO.PRJ, opens the RUN screen and runs AUTO on the SPI NOR chip.\n";
+    "         selects DEMO.PRJ, opens the RUN screen and runs AUTO on the SPI NOR chip;\n"
+    "         boardrun --keys DOWN,ENTER,ENTER,DOWN,DOWN,DOWN,ENTER,ENTER,INSERT,REMOVE\n"
+    "         programs one device in triggered mass production; boardrun --ate --keys START\n"
+    "         runs the first project in ATE mode.\n";
 
 namespace {
 
@@ -51,20 +60,54 @@ std::string Joined(const std::vector<std::string>& names) {
     return text;
 }
 
-bool ParseKeys(const std::string& text, std::vector<int>& keys) {
-    std::stringstream in(text);
-    for (std::string name; std::getline(in, name, ',');) {
-        const std::optional<int> code = panel::KeyByName(name);
-        if (!code) return Fail("unknown key '" + name + "' (ENTER, ESC, LEFT, RIGHT, UP, DOWN)");
-        keys.push_back(*code);
-    }
-    return !keys.empty() || Fail("--keys names no key");
-}
-
 bool Number(const std::string& text, long low, long high, long& value) {
     char* end = nullptr;
     value = std::strtol(text.c_str(), &end, 10);
     return !text.empty() && *end == 0 && value >= low && value <= high;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool ParseStep(const std::string& text, Step& step) {
+    const std::string name = Upper(text.substr(0, text.find('=')));
+    const bool valued = text.find('=') != std::string::npos;
+    const std::string value = valued ? text.substr(text.find('=') + 1) : "";
+    long n = 0;
+    if (!valued) {
+        if (const std::optional<int> code = panel::KeyByName(name)) {
+            step = {Step::kKey, *code};
+            return true;
+        }
+        if (name == "INSERT" || name == "REMOVE" || name == "START" || name == "STOP") {
+            step = {name == "INSERT"   ? Step::kInsert
+                    : name == "REMOVE" ? Step::kRemove
+                    : name == "START"  ? Step::kStartHigh
+                                       : Step::kStartLow};
+            return true;
+        }
+    } else if ((name == "PULSE" || name == "START") && Number(value, 1, 60000, n)) {
+        step = {name == "PULSE" ? Step::kSocketPulse : Step::kStartPulse, int(n)};
+        return true;
+    } else if (name == "ATE" && Number(value, 0, 63, n)) {
+        step = {Step::kAteNumber, int(n)};
+        return true;
+    }
+    return Fail("unknown key '" + text +
+                "' (ENTER, ESC, LEFT, RIGHT, UP, DOWN, INSERT, REMOVE, PULSE=MS, ATE=N, START, "
+                "STOP, START=MS)");
+}
+
+bool ParseKeys(const std::string& text, std::vector<Step>& steps) {
+    std::stringstream in(text);
+    for (std::string name; std::getline(in, name, ',');) {
+        Step step{};
+        if (!ParseStep(name, step)) return false;
+        steps.push_back(step);
+    }
+    return !steps.empty() || Fail("--keys names no step");
 }
 
 }  // namespace

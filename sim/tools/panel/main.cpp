@@ -1,5 +1,7 @@
 // panel ROOT              the front panel of the simulated board at ROOT, live in the terminal:
-//                         arrows, Enter and Esc press the board's keys, q quits
+//                         arrows, Enter and Esc press the board's keys, q quits; i puts a
+//                         device into the socket or takes it out, + and - step the number on
+//                         the ATE lines, s gives a 100 ms start pulse, h holds or drops start
 // panel ROOT --once       print the panel once and end
 // panel ROOT --key NAME   press one key (ENTER, ESC, LEFT, RIGHT, UP, DOWN) and end
 #include <poll.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "external_inputs.h"
 #include "pcpeer.h"
 #include "screen.h"
 
@@ -66,9 +69,32 @@ std::string ReadKey() {
     return bytes;
 }
 
+constexpr int kStartPulseMs = 100;
+
+// The keys that stand in for outside equipment; any other key does nothing.
+void EquipmentKey(const pcpeer::Peer& board, const std::string& bytes, std::string& note) {
+    const std::string& root = board.Root();
+    sim::ExternalInputs& in = sim::InputsAt(root);
+    if (bytes == "i") {
+        sim::SetSocket(root, in.socket == 0);
+        note = in.socket ? "device put into the socket" : "device taken out";
+    } else if (bytes == "+" || bytes == "-") {
+        const int number = int(in.ateByte & 0x3F) + (bytes == "+" ? 1 : 63);
+        sim::SetAteNumber(root, number % 64);
+        note = "ATE number " + std::to_string(number % 64);
+    } else if (bytes == "s") {
+        sim::PulseStart(root, kStartPulseMs);
+        note = "start pulse";
+    } else if (bytes == "h") {
+        sim::SetAteStart(root, (in.ateByte & 0x80) == 0);
+        note = in.ateByte & 0x80 ? "start held high" : "start low";
+    }
+}
+
 int Live(pcpeer::Peer& board) {
     RawKeys();
-    std::string shown, note = "keys: arrows Enter Esc, q quits";
+    std::string shown,
+        note = "keys: arrows Enter Esc, q quits; i socket, + - ATE number, s h start";
     for (;;) {
         const std::string page = panel::Render(board) + note + "\n";
         if (page != shown) {
@@ -82,6 +108,8 @@ int Live(pcpeer::Peer& board) {
         if (auto code = panel::KeyBySequence(bytes)) {
             board.PressKey(*code);
             note = "pressed key " + std::to_string(*code);
+        } else {
+            EquipmentKey(board, bytes, note);
         }
     }
     RestoreTerminal();

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "external_inputs.h"
+
 namespace panel {
 namespace {
 
@@ -53,7 +55,11 @@ std::string Render(const pcpeer::Peer& board) {
                  s.on ? "on" : "off", s.volts);
         out += text;
     }
-    return out + "\n";
+    const sim::ExternalInputs& in = sim::InputsAt(board.Root());
+    char lines[64];
+    snprintf(lines, sizeof lines, "\nSOCKET %s  ATE number %u, start %s\n",
+             in.socket ? "device" : "empty", in.ateByte & 0x3F, in.ateByte & 0x80 ? "high" : "low");
+    return out + lines;
 }
 
 std::optional<int> KeyByName(const std::string& name) {

@@ -1,5 +1,6 @@
-// The front panel as text: the 20x4 LCD in a frame, the three LEDs and the supplies, and the
-// keys a terminal sends, mapped to the board's key codes.
+// The front panel as text: the 20x4 LCD in a frame, the three LEDs, the supplies and the input
+// lines of outside equipment (socket sensor, ATE lines), and the keys a terminal sends, mapped
+// to the board's key codes.
 #pragma once
 
 #include <optional>

@@ -8,10 +8,12 @@
 #include "direct_flash.h"
 #include "flash_controller.h"
 #include "halfword_flash.h"
+#include "iap_flash.h"
 #include "job_param.h"
 #include "keyed_flash.h"
 #include "pecr_flash.h"
 #include "region_store.h"
+#include "srom_flash.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ const CtlProgram kKeyed{"keyedcmd", KEYEDCMD_PATH, "m4-keyed-128k",
                         "ReadId,Program,Read,Verify,Erase,BlankCheck,Security"};
 const CtlProgram kDirect{"directwrite", DIRECTWRITE_PATH, "m4-direct-256k",
                          "ReadId,Program,Read,Verify,Erase,BlankCheck"};
+const CtlProgram kIap{"iap", IAP_PATH, "m4-iap-512k",
+                      "ReadId,Program,Read,Verify,Erase,BlankCheck"};
+const CtlProgram kSrom{"srom", SROM_PATH, "m0-srom-32k",
+                       "Read_Id,Program,Read,Verify,BlankCheck,Erase,Protect,Read_Protect"};
 
 constexpr const char* kStoreFile = "/.board/cortexm-swd.mem";
 
@@ -48,6 +54,10 @@ StoreShape Shape(const sim::swd::FlashSpec& f) {
             return ShapeOf<sim::swd::PecrFlashController>(f);
         case FlashKind::kKeyedCommand:
             return ShapeOf<sim::swd::KeyedFlashController>(f);
+        case FlashKind::kIap:
+            return ShapeOf<sim::swd::IapFlashController>(f);
+        case FlashKind::kSrom:
+            return ShapeOf<sim::swd::SromFlashController>(f);
         default:
             return ShapeOf<sim::swd::DirectFlashController>(f);
     }
@@ -66,6 +76,12 @@ const CtlProgram& KeyedCmd() {
 }
 const CtlProgram& DirectWrite() {
     return kDirect;
+}
+const CtlProgram& Iap() {
+    return kIap;
+}
+const CtlProgram& Srom() {
+    return kSrom;
 }
 
 ParamBlock CtlParam(const CtlProgram& program, int64_t length0, int64_t length1,

@@ -26,6 +26,8 @@ const CtlProgram& HalfWord();
 const CtlProgram& Eeprom();
 const CtlProgram& KeyedCmd();
 const CtlProgram& DirectWrite();
+const CtlProgram& Iap();   // the ROM-IAP program
+const CtlProgram& Srom();  // the SROM program
 
 // The store regions of the controllers (the controller's own Region enum).
 enum : size_t {
@@ -33,7 +35,8 @@ enum : size_t {
     kHalfWordOptions = 1,
     kPecrEeprom = 1,
     kPecrOptions = 2,
-    kKeyedInfo = 1
+    kKeyedInfo = 1,
+    kSromProtection = 1
 };
 
 // The program's parameter block: its operation names, area 0 (main flash) and area 1, and the
