@@ -45,6 +45,16 @@ void Addr8Page0(EepromJob& j) {
 void Addr16Page1024(EepromJob& j) {
     j.param.ParamWords[0] = 1024;
 }
+// Beyond the device byte's three block bits, or the two address bytes, or below zero.
+void Addr8Size4k(EepromJob& j) {
+    j.SetSize(0x1000);
+}
+void Addr16Size64kPlus1(EepromJob& j) {
+    j.SetSize(0x10001);
+}
+void Addr16SizeNegative(EepromJob& j) {
+    j.SetSize(-2);
+}
 
 const Failure kFailures[] = {
     {"Addr8NoChip", kAddr8, "addr8-256", "", false, kOpRead, "Ack Error", "2:000000-0000-0000",
@@ -68,6 +78,12 @@ const Failure kFailures[] = {
      Addr8Page0},
     {"Addr16Page1024", kAddr16, "addr16-4k", "", true, kOpProgram, "", "1:Page size out of range",
      Addr16Page1024},
+    {"Addr8Size4k", kAddr8, "addr8-2k", "", true, kOpRead, "", "2:EEPROM size out of range",
+     Addr8Size4k},
+    {"Addr16Size64kPlus1", kAddr16, "addr16-64k", "", true, kOpProgram, "",
+     "1:EEPROM size out of range", Addr16Size64kPlus1},
+    {"Addr16SizeNegative", kAddr16, "addr16-4k", "", true, kOpVerify, "",
+     "3:EEPROM size out of range", Addr16SizeNegative},
 };
 
 class EepromFailure : public ::testing::TestWithParam<Failure> {};
@@ -98,6 +114,21 @@ TEST(Eeprom, BadPageSizeRefusedBeforeTraffic) {
     ASSERT_EQ(job.Run(kOpProgram).status, 1);
     EXPECT_EQ(job.Counters().powerUps, 0u);
     EXPECT_EQ(job.Counters().starts, 0u);
+}
+
+// A size the addresses cannot reach is refused by every handler before the chip is powered,
+// so that nothing is written over the chip's start or to another device on the bus.
+TEST(Eeprom, OversizeRefusedBeforeTraffic) {
+    for (int op : {kOpProgram, kOpRead, kOpVerify, kOpBlankCheck}) {
+        SCOPED_TRACE(op);
+        EepromJob job(kAddr8, "addr8-2k");
+        job.param.ParamWords[0] = 0;  // byte write
+        Addr8Size4k(job);
+        ASSERT_EQ(job.Run(op).status, 1);
+        EXPECT_EQ(job.board.FailInfo(), std::to_string(op) + ":EEPROM size out of range\n");
+        EXPECT_EQ(job.Counters().powerUps, 0u);
+        EXPECT_EQ(job.Counters().starts, 0u);
+    }
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ void PartBlock(Mcu8Job& j) {
 void ShorterThanCode(Mcu8Job& j) {
     j.param.AreaLength[0] = 0x2000;
 }
+void PastUserSignature(Mcu8Job& j) {
+    j.param.AreaLength[0] = 0x3800 + 64;
+}
 
 const Failure kFailures[] = {
     // No chip, or no target clock: every byte clocked in reads 0xFF.
@@ -76,6 +79,7 @@ const Failure kFailures[] = {
     {"PartBlock", "", true, kOpProgram, "", "2:Area length not 0x3000 + n x 64", PartBlock},
     {"ShorterThanCode", "", true, kOpRead, "", "3:Area length not 0x3000 + n x 64",
      ShorterThanCode},
+    {"PastUserSignature", "", true, kOpVerify, "", "4:Area length above 0x3800", PastUserSignature},
 };
 
 class Mcu8Failure : public ::testing::TestWithParam<Failure> {};
@@ -104,12 +108,16 @@ TEST(Mcu8Spi, NoClockIsSeenAtTheChip) {
     EXPECT_EQ(job.Counters().enables, 0u);
 }
 
-// A length the walk cannot end on is refused before the chip is powered.
+// A length the walk cannot end on, or one past 0x3800 (which would write the EEPROM's start a
+// second time and take the user signature's buffer bytes as EEPROM data), is refused before
+// the chip is powered.
 TEST(Mcu8Spi, BadLengthRefusedBeforeTraffic) {
-    Mcu8Job job;
-    PartBlock(job);
-    ASSERT_EQ(job.Run(kOpProgram).status, 1);
-    EXPECT_EQ(job.Counters().powerUps, 0u);
+    for (void (*setUp)(Mcu8Job&) : {PartBlock, PastUserSignature}) {
+        Mcu8Job job;
+        setUp(job);
+        ASSERT_EQ(job.Run(kOpProgram).status, 1);
+        EXPECT_EQ(job.Counters().powerUps, 0u);
+    }
 }
 
 // The chip-erase setting: a part whose erase keeps the user signature fails BlankCheck there

@@ -40,6 +40,9 @@ void DirtyByte(PageFlashJob& j) {
 void PartPage(PageFlashJob& j) {
     j.param.AreaLength[0] = 3 * 264 + 1;
 }
+void PastTheErasedBlocks(PageFlashJob& j) {
+    j.param.AreaLength[0] = 2049 * 264;
+}
 
 // Status bytes: density 0111 in bits 5-2, bit 1 once the protection is on, bit 0 for
 // 256-byte pages, bit 7 when ready.
@@ -52,6 +55,8 @@ const Failure kFailures[] = {
     {"StuckProgram", "target.stuck = program", true, kOpProgram, "", "2:000001-001E-0001", None},
     {"StuckErase", "target.stuck = erase", true, kOpErase, "", "5:000000-001E-0000", None},
     {"PartPage", "", true, kOpProgram, "", "2:Area length not whole pages", PartPage},
+    {"EraseShort", "", true, kOpErase, "", "5:Area length beyond the erased blocks",
+     PastTheErasedBlocks},
 };
 
 class PageFlashFailure : public ::testing::TestWithParam<Failure> {};

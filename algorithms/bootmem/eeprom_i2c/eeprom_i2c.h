@@ -11,6 +11,7 @@ struct EepromVariant {
     int addressBytes;  // 1: address bits 8 and up travel in bits 1-3 of the device byte
     bool sizeFromEnd;  // the size is area 0's end + 1 (else area 0's length)
     bool readGap;      // a bit delay between the device byte for reading and the data
+    int64_t maxSize;   // the bytes the address bytes (and device-byte bits) reach
 };
 extern const EepromVariant EepromForm;  // defined by each program
 
@@ -23,6 +24,8 @@ void I2cWriteByte(int byte);  // the eight bits and the chip's acknowledge
 void I2cAckPoll();            // the end of a write cycle
 void Program();
 
+// The size of the image; one that is negative or beyond maxSize (the addresses would leave the
+// chip's device byte, or wrap onto its start) is refused before the chip is touched.
 int64_t EepromSize();
 // 0xA0 with address bits 8 and up in bit 1 upward (one address byte), or 0xA0.
 uint8_t DeviceByte(uint32_t address);

@@ -19,8 +19,7 @@ uint8_t RandomRead(uint32_t address) {
 // Reads every address and compares with expected(); the first difference sends text and fails
 // with its position counted from 1. Stops when FailExit returned (the AUTO blank-check retry).
 template <typename Expected>
-void Compare(const char* text, Expected expected) {
-    const int64_t size = EepromSize();
+void Compare(int64_t size, const char* text, Expected expected) {
     for (int64_t a = 0; a < size; ++a) {
         const uint8_t got = RandomRead(static_cast<uint32_t>(a));
         if (BlankRetryPending) return;
@@ -37,7 +36,9 @@ void Compare(const char* text, Expected expected) {
 }  // namespace
 
 int64_t EepromSize() {
-    return EepromForm.sizeFromEnd ? AreaEnd[0] + 1 : AreaLength[0];
+    const int64_t size = EepromForm.sizeFromEnd ? AreaEnd[0] + 1 : AreaLength[0];
+    if (size < 0 || size > EepromForm.maxSize) FatalExit("EEPROM size out of range");
+    return size;
 }
 
 uint8_t DeviceByte(uint32_t address) {
@@ -56,9 +57,9 @@ void PageWrite(int pageBytes) {
     // A page size of 0 would never move on, one that does not divide 512 would split pages
     // across pieces.
     if (pageBytes <= 0 || kPieceBytes % pageBytes != 0) FatalExit("Page size out of range");
+    const int64_t size = EepromSize();
     TargetPowerOn();
     SetBufAddr(0, 0);
-    const int64_t size = EepromSize();
     int64_t address = 0;
     while (address < size) {
         GetBuf(kPieceBytes);
@@ -76,9 +77,9 @@ void PageWrite(int pageBytes) {
 }
 
 void Read() {
+    const int64_t size = EepromSize();
     TargetPowerOn();
     SetBufAddr(0, 0);
-    const int64_t size = EepromSize();
     for (int64_t a = 0; a < size; ++a) {
         PutByte(RandomRead(static_cast<uint32_t>(a)));
         Progress(static_cast<int>(a + 1), static_cast<int>(size));
@@ -87,14 +88,16 @@ void Read() {
 }
 
 void Verify() {
+    const int64_t size = EepromSize();
     TargetPowerOn();
     SetBufAddr(0, 0);
-    GetBuf(static_cast<int>(EepromSize()));
-    Compare("Verify Error", [] { return GetByte(); });
+    GetBuf(static_cast<int>(size));
+    Compare(size, "Verify Error", [] { return GetByte(); });
 }
 
 void BlankCheck() {
+    const int64_t size = EepromSize();
     TargetPowerOn();
     SetBufAddr(0, 0);
-    Compare("Blank Error", [] { return uint8_t{0xFF}; });
+    Compare(size, "Blank Error", [] { return uint8_t{0xFF}; });
 }

@@ -7,7 +7,8 @@
 #include "i2c_bitbang.h"
 #include "spinor.h"
 
-const EepromVariant EepromForm{.addressBytes = 2, .sizeFromEnd = true, .readGap = false};
+const EepromVariant EepromForm{
+    .addressBytes = 2, .sizeFromEnd = true, .readGap = false, .maxSize = 0x10000};
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "i2c_bitbang.h"
 #include "spinor.h"
 
-const EepromVariant EepromForm{.addressBytes = 1, .sizeFromEnd = false, .readGap = true};
+// Three device-byte bits above the address byte: 2 KiB.
+const EepromVariant EepromForm{
+    .addressBytes = 1, .sizeFromEnd = false, .readGap = true, .maxSize = 0x800};
 
 namespace {
 
@@ -38,9 +40,9 @@ void I2cWaitAck() {
 }
 
 void ByteWrite() {
+    const int64_t size = EepromSize();
     TargetPowerOn();
     SetBufAddr(0, 0);
-    const int64_t size = EepromSize();
     GetBuf(static_cast<int>(size));
     for (int64_t a = 0; a < size; ++a) {
         const uint8_t data = GetByte();

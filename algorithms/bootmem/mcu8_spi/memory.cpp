@@ -18,10 +18,13 @@ int64_t Length() {
 }
 
 // The EEPROM loops end only when the count meets the length exactly: a length that is not the
-// code and whole 64-byte pieces is refused before the chip is touched.
+// code and whole 64-byte pieces is refused before the chip is touched. So is one past the
+// user signature's place at 0x3800: the EEPROM image would run into those buffer bytes, and
+// its page addresses past the chip's 2 KiB onto the EEPROM's start.
 void CheckLayout() {
     const int64_t eeprom = Length() - kCodeBytes;
     if (eeprom < 0 || eeprom % kEepromPiece != 0) FatalExit("Area length not 0x3000 + n x 64");
+    if (Length() > kUserSignatureAddress) FatalExit("Area length above 0x3800");
 }
 
 void ReadCodePage(uint32_t address) {

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int kBlocks = 256;             // 8-page blocks of the 2048-page chip
+constexpr int kBlocks = 256;  // 8-page blocks of the 2048-page chip
+constexpr int kBlockPages = 8;
 constexpr uint32_t kBlockStep = 0x1000;  // a block's address: pages sit at address bit 9 up
 
 int64_t Length() {
@@ -138,6 +139,10 @@ void BlankCheck() {
 }
 
 void Erase() {
+    // The 256 blocks are the 2048-page chip: a longer image would be left partly unerased
+    // while Erase reported success.
+    if (Length() > int64_t{kBlocks} * kBlockPages * kPageBytes)
+        FatalExit("Area length beyond the erased blocks");
     TargetPowerOn();
     SetBufAddr(0, 0);
     ProtectionOn();
