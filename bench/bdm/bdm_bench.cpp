@@ -3,23 +3,30 @@
 // both EEPROM halves) on the bit engine; the whole flash and EEPROM of mcu8_bdm_byteeng and a
 // 128 KiB mcu32_bdm image on the byte engine. For each: the wall time, the board time (from
 // the first bit cell to the end of the last) and the floor. On the bit engine: every cell sent
-// at the bit delay the program sets, every cell received at the target clock (16 cycles) and
-// the flash module's command times; on the byte engine: every cell at the target clock, the
-// pause after each received bit (mcu32_bdm's 1 us) and the module's times. Exit status 1 when
-// a run fails, the board time exceeds 1.5 x the floor, or a run takes 60 s (bit engine) or
-// 30 s (byte engine) of wall time or more.
+// at the bit delay the program sets (its strobe, DelayUs of the integer delay in the board's
+// delay units), every cell received at the target clock (16 cycles), the engine's read delay
+// (150 clocks) before every receive that follows a send, and the flash module's command
+// times; on the byte engine: every cell at the target clock, the pause after each received
+// bit (mcu32_bdm's 1 us), the read delay and the module's times. The status polls that run
+// while a command is busy count both as cells and as command time, so a Program floor can
+// lie above the board time. Exit status 1 when a run fails, the board time exceeds 1.5 x the
+// floor, or a run takes 60 s (bit engine) or 30 s (byte engine) of wall time or more.
 #include <chrono>
 #include <cstdio>
 
 #include "bdm_job.h"
+#include "framework/engines/bdm_bit.h"
 #include "random_bytes.h"
+#include "sim.h"
 
 namespace {
+
+namespace eng = engine::bdm;
 
 // What a cell costs at least: the bit delay of a sent one (the byte engine: 0, its cells are
 // at the target clock), the pause after a received one.
 struct Floor {
-    double sentUs;
+    int sentUs;
     double recvPauseUs;
     double targetHz;
     double wallLimit;
@@ -39,10 +46,19 @@ bool Measure(BdmJob& job, const char* name, int op, const Floor& f) {
     const BdmEngineStats after = job.Engine();
     const uint64_t sent = after.cellsSent - before.cellsSent;
     const uint64_t received = after.cellsReceived - before.cellsReceived;
+    const uint64_t turns = after.readTurns - before.readTurns;
     const double flash = (job.Counts().flashBusyNs - cBefore.flashBusyNs) / 1e9;
     const double cell = 16 / f.targetHz;
-    const double floor = sent * (f.sentUs ? f.sentUs * 1e-6 : cell) +
-                         received * (cell + f.recvPauseUs * 1e-6) + flash;
+    // The strobe is held for DelayUs(bit delay): below 10 us, one delay unit of the board a
+    // microsecond.
+    if (f.sentUs > 9) {
+        std::printf("%s: bit delay %d us beyond the floor's delay units\n", name, f.sentUs);
+        return false;
+    }
+    const double strobe = f.sentUs * (sim::kUnitNs * 1e-9);
+    const double floor = sent * (f.sentUs ? strobe : cell) +
+                         received * (cell + f.recvPauseUs * 1e-6) +
+                         turns * (eng::kReadDelayClocks / f.targetHz) + flash;
     const double board = (after.lastCellEndNs - after.firstCellNs) / 1e9;
     std::printf(
         "%-16s wall %6.2f s | board %8.3f s | cells %9llu out %8llu in | flash %7.3f s"
@@ -62,7 +78,7 @@ bool Paged() {
     // BdmSync measures at 32 MHz and sets 320 / f us.
     const double hz = job.preset.clock.hz;
     const int f = 40960 / SyncCount(32e6, hz);
-    const Floor floor{.sentUs = 320.0 / f, .recvPauseUs = 0, .targetHz = hz, .wallLimit = 60};
+    const Floor floor{.sentUs = 320 / f, .recvPauseUs = 0, .targetHz = hz, .wallLimit = 60};
     bool ok = Measure(job, "paged Program", kOpProgram, floor);
     return Measure(job, "paged Verify", kOpVerify, floor) && ok;
 }
@@ -79,7 +95,7 @@ bool Eeprom() {
     // 160 / f + 1 us.
     const double hz = ChipHz(job.preset, {.divider = 0x00});
     const int f = 20480 / SyncCount(16e6, hz);
-    const Floor floor{.sentUs = 160.0 / f + 1, .recvPauseUs = 0, .targetHz = hz, .wallLimit = 60};
+    const Floor floor{.sentUs = 160 / f + 1, .recvPauseUs = 0, .targetHz = hz, .wallLimit = 60};
     bool ok = Measure(job, "eeprom Program", kOpProgram, floor);
     return Measure(job, "eeprom Verify", kOpVerify, floor) && ok;
 }

@@ -151,7 +151,10 @@ const BdmEngineBase::Receive& BdmEngineBase::RecvCell(uint64_t now) {
         return recv_;
     }
     uint64_t start = std::max(now, cellEndNs_);
-    if (lastWasSend_) start = std::max(start, After(sendEndNs_, eng::kReadDelayClocks, c));
+    if (lastWasSend_) {
+        start = std::max(start, After(sendEndNs_, eng::kReadDelayClocks, c));
+        ++counts_->readTurns;
+    }
     PlanHost(start, 0);
     PlanHost(After(start, kRecvLow, c), 1);
     recv_ = {After(start, bdm::kSampleCycles, c), After(start, eng::kCellClocks, c), false, 1};

@@ -24,6 +24,7 @@ struct BdmEngineCounts {
     uint64_t cellsCorrupted;  // send cells started before the previous cell had ended
     uint64_t lastCellEndNs;   // virtual time of the last cell's end in the process that ran it
     uint64_t firstCellNs;     // ... and of its first cell's start
+    uint64_t readTurns;       // receive cells that follow a send (each waits the read delay)
 };
 
 class BdmEngineBase : public FpgaEngine, public GpioDevice {

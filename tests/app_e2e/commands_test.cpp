@@ -21,7 +21,7 @@ struct CommandCase {
 
 class SimpleCommand : public ::testing::TestWithParam<CommandCase> {};
 
-TEST_P(SimpleCommand, AnswersAsTheTableSays) {
+TEST_P(SimpleCommand, Answers) {
     const CommandCase& c = GetParam();
     Board board("settings.cip = 127.0.0.5\nsettings.sip = 127.0.0.6\n");
     board.Start();

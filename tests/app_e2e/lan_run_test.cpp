@@ -46,7 +46,7 @@ std::string Shown(const std::optional<Record>& r) {
     return r ? Show(*r) : std::string("no record");
 }
 
-TEST_F(LanRun, ModeFiveRunsFromTheProjectAndOnlyTheControlProgramAnswers) {
+TEST_F(LanRun, ModeFiveRunsProjectOnlyAppAnswers) {
     app.Command(1, 5, 7);
     ASSERT_TRUE(board.WaitConsole("---- LAN WorkMode 5\n")) << board.Console();
     // The opening records; SendText sends nothing in mode 5, so no hardware-version text.

@@ -86,7 +86,7 @@ struct EndCase {
 
 class ChildEnd : public RemoteRun, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(ChildEnd, IsDecodedAndAnswered) {
+TEST_P(ChildEnd, IsAnswered) {
     LoadScript(GetParam().script);
     board.Command(4, GetParam().index, 0);
     board.ExpectRecords(GetParam().replies);
@@ -144,7 +144,7 @@ struct KindCase {
 
 class ProgramKind : public RemoteRun, public ::testing::WithParamInterface<KindCase> {};
 
-TEST_P(ProgramKind, StartsItsCommandLineAndIsAnswered) {
+TEST_P(ProgramKind, CommandLineAndReply) {
     const KindCase& c = GetParam();
     prjbuild::ParamFields fields;
     fields.opNames = "First,Second";
@@ -205,7 +205,7 @@ size_t Count(const std::string& text, const std::string& needle) {
 }
 
 // A new image 0 is loaded before the next run when the block asks for it, once.
-TEST_F(RemoteRun, NewFpgaImageIsLoadedBeforeTheNextRunOnlyWhenAsked) {
+TEST_F(RemoteRun, NewFpgaImageLoadedOnlyWhenAsked) {
     constexpr char kLoad[] = "#D:fpga config...\n";
     constexpr char kEnd[] = "#D:alg exit 0 ok\n";
     size_t runs = 0;
@@ -255,7 +255,7 @@ TEST_F(RemoteRun, CancelEndsTheJobWithinTheWatchTick) {
     EXPECT_EQ(board.Peer().Leds()[1], 0) << "the LED command during the job was dropped";
 }
 
-TEST_F(RemoteRun, AfterJobResetSwitchesSuppliesOffAndClearsTheMaskBits) {
+TEST_F(RemoteRun, AfterJobResetClearsSuppliesAndMasks) {
     LoadScript("exit 5");
     board.Command(66, 1, 1);
     board.Command(66, 0, 1);
@@ -296,7 +296,7 @@ TEST(FileBasedRun, ModeTenProgramsFromTheSelectedProject) {
 
 // In the DLL modes the PC's cancel waits in the driver until the job has ended; the ESC key
 // cancels at the next watch tick.
-TEST(FileBasedRun, EscCancelsInModeTenWhileTheCancelCommandWaits) {
+TEST(FileBasedRun, EscCancelsInModeTenWhileCancelWaits) {
     Board board;
     board.Start();
     board.Command(1, 10, 1);

@@ -19,7 +19,7 @@ TEST(Startup, BringUpFailureShowsSysInitErrAndEnds) {
     EXPECT_NE(board.Console().find("  sys init error!\n"), std::string::npos);
 }
 
-TEST(Startup, StartScreenShowsBrandAndVersionBeforeTheSemicolon) {
+TEST(Startup, StartScreenVersionEndsAtSemicolon) {
     Board board("settings.version = 2.31;build7\n");
     board.Start();
     ASSERT_TRUE(board.WaitConsole("#D:loglevel:"));
@@ -102,7 +102,7 @@ struct ModeCase {
 
 class ModeChoice : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(ModeChoice, UsbCommandOneChoosesTheModeAndItsBanner) {
+TEST_P(ModeChoice, CommandOneSetsModeAndBanner) {
     Board board;
     board.Start();
     ASSERT_TRUE(board.WaitConsole("#D:loglevel:"));

@@ -125,7 +125,7 @@ struct BadProject {
 
 class SelectFailure : public ::testing::TestWithParam<BadProject> {};
 
-TEST_P(SelectFailure, IsRefusedWithItsReply) {
+TEST_P(SelectFailure, IsRefused) {
     const BadProject& c = GetParam();
     Board board;
     board.Start();
@@ -339,7 +339,7 @@ TEST(Store, StoreThatStopsEarlyLeavesTheOldProjectInPlace) {
 
 // The PC going away in the middle of a data block: the board's read fails instead of waiting
 // for ever, the store is reported failed, and the PC that comes back is served.
-TEST(Store, PcGoneMidBlockFailsTheStoreAndTheNextCommandIsServed) {
+TEST(Store, PcGoneMidBlockFailsAndNextIsServed) {
     Board board;
     board.Start();
     board.Remote();

@@ -139,7 +139,7 @@ class RunJobOf : public ::testing::TestWithParam<JobCase> {
     }
 };
 
-TEST_P(RunJobOf, StartsItsProgramAndReturns) {
+TEST_P(RunJobOf, StartsProgram) {
     const JobCase& c = GetParam();
     // What a job leaves behind: mask bits an algorithm program set, a supply switched on.
     GIntCtlAddr.Write32(regs::INTMSK, regs::INTMSK_TIMER4 | regs::INTMSK_EINT8_23);

@@ -58,7 +58,7 @@ class SerialNumber : public ::testing::TestWithParam<SnCase> {
     }
 };
 
-TEST_P(SerialNumber, StepsRecordAndImage) {
+TEST_P(SerialNumber, Steps) {
     const SnCase& c = GetParam();
     const Bytes before = FileOf(c);
     prjbuild::WriteFile(plat::HostPath(kPrj), before);

@@ -106,6 +106,7 @@ const Failure kFailures[] = {
     {"VerifyProgramByte", true, "", true, kOpVerify, "", WrongProgramByte},
     {"VerifyEepromByte", false, "", true, kOpVerify, "", WrongEepromByte},
     {"BlankProgram", true, "", true, kOpBlankCheck, "4:000010-FFFFFF5A-00FF", DirtyProgramWord},
+    {"BlankDataFlash", true, "", true, kOpBlankCheck, "4:010020-FFFFA5FF-00FF", DirtyDataWord},
     {"BlankEepromLinear", false, "", true, kOpBlankCheck, "4:000400-FFFFA5FF-FFFFFFFF",
      DirtyDataWord},
     {"BlankProgramLinear", false, "", true, kOpBlankCheck, "4:03C000-FFFFFF5A-00FF",

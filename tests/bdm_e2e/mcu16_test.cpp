@@ -142,23 +142,71 @@ TEST_P(Mcu16Bdm, AutoEraseProgramVerify) {
 INSTANTIATE_TEST_SUITE_P(Programs, Mcu16Bdm, ::testing::Values(kPaged, kLinear),
                          [](const auto& info) { return info.param.name; });
 
-// Pages of blocks from byte 1 up to byte 2 are not read (the page numbers wrap at 8 bits:
-// 4 x 0x7D = 0xF4), nor is the word of the security byte: BlankCheck of a chip whose skipped
-// blocks hold data first fails after that word, at offset 0xFF10 of block 0x7F. With byte 3 =
-// 0 the image is the blocks alone.
-TEST(Mcu16BdmPaged, SkippedBlocksAreNotRead) {
+// Pages of blocks from byte 1 up to byte 2 are not read, nor is the word of the security
+// byte. The skipped blocks hold data, and one byte after them (after the security byte's word
+// when that comes first) is dirty: BlankCheck fails there, not in the gap. With byte 3 = 0 the
+// image is the blocks alone.
+struct GapCase {
+    const char* name;
+    uint8_t first, gapFrom, gapTo;
+    int securityByte;
+    int64_t length;
+    uint32_t dirty;  // global address of the dirty byte
+    const char* failInfo;
+};
+
+const GapCase kGapCases[] = {
+    // The page numbers wrap at 8 bits: 4 x 0x7D = 0xF4; the gap reaches the last block but
+    // for its security word, which BlankCheck skips.
+    {"Blocks7Dto7F", 0x7D, 0x7D, 0x7F, 0xFF0F, 0x10000, 0x7FFF10, "4:00FF10-5AFF-00FF\n"},
+    // Blocks 0x70-0x77 (pages 0xC0-0xDF) skipped; block 0x78 starts the image.
+    {"Blocks70to78", 0x70, 0x70, 0x78, 0x7FF0F, 0x80000, 0x780011, "4:000010-FFFFFF5A-00FF\n"},
+};
+
+class Mcu16BdmGap : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(Mcu16BdmGap, SkippedBlocksAreNotRead) {
+    const GapCase& c = GetParam();
     BdmJob job(PAGED_PATH, "paged");
-    job.param.ParamBytes[0] = 0x7D;
-    job.param.ParamBytes[1] = 0x7D;
+    job.param.ParamBytes[0] = c.first;
+    job.param.ParamBytes[1] = c.gapFrom;
+    job.param.ParamBytes[2] = c.gapTo;
+    job.param.ParamBytes[3] = 0;
+    job.param.ParamWords[0] = c.securityByte;
+    job.param.AreaLength[0] = c.length;
+    job.SetProgram(static_cast<uint32_t>(c.gapFrom) << 16,
+                   RandomBytes(static_cast<size_t>(c.gapTo - c.gapFrom) << 16, 5));
+    job.SetProgram(c.dirty, {0x5A});
+    const ProgramResult r = job.Run(kOpBlankCheck);
+    EXPECT_EQ(r.status, 1) << Text(r);
+    EXPECT_EQ(job.board.FailInfo(), c.failInfo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, Mcu16BdmGap, ::testing::ValuesIn(kGapCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Program skips the gap too: with byte 0 = 0x7E and the gap 0x7E-0x7F, block 0x7E keeps what
+// it held and block 0x7F takes the image from its start; with byte 3 = 0 (the image is the
+// block alone) no data flash is written: one program command per phrase of the block, no
+// other.
+TEST(Mcu16BdmPaged, ProgramSkipsTheGapAndWritesNoDataFlash) {
+    BdmJob job(PAGED_PATH, "paged");
+    job.param.ParamBytes[0] = 0x7E;
+    job.param.ParamBytes[1] = 0x7E;
     job.param.ParamBytes[2] = 0x7F;
     job.param.ParamBytes[3] = 0;
     job.param.ParamWords[0] = 0xFF0F;
     job.param.AreaLength[0] = 0x10000;
-    job.SetProgram(0x7D0000, RandomBytes(0x20000, 5));
-    job.SetProgram(0x7FFF10, {0x5A});
-    const ProgramResult r = job.Run(kOpBlankCheck);
-    EXPECT_EQ(r.status, 1) << Text(r);
-    EXPECT_EQ(job.board.FailInfo(), "4:00FF10-5AFF-00FF\n");
+    job.image = RandomBytes(0x10000, 14);
+    job.image[0xFF0F] = 0xFE;
+    const Bytes kept = RandomBytes(0x10000, 15);
+    job.SetProgram(0x7E0000, kept);
+    const ProgramResult r = job.Run(kOpProgram);
+    ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
+    EXPECT_EQ(ChipSpans(job, {{0, 0x10000, Memory::kProgram, 0x7F0000}}), job.image);
+    EXPECT_EQ(ChipSpans(job, {{0, 0x10000, Memory::kProgram, 0x7E0000}}), kept);
+    EXPECT_EQ(job.Data(), Bytes(job.preset.data.Bytes(), 0xFF));
+    EXPECT_EQ(job.Counts().unitsProgrammed, 0x10000u / 8);
 }
 
 // EEPROM end 1024: no EEPROM phrase written, read or compared.

@@ -153,6 +153,33 @@ INSTANTIATE_TEST_SUITE_P(Chips, Mcu16UartBootLoaderFails,
                                                    .text = "Synchronous Failed !"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// AUTO's blank-check retry: FailExit returns when the download inside BlankCheck is refused.
+// The connection is not kept for a loader that never ran: the retry's Erase synchronises and
+// downloads again, and fails for the same cause instead of talking to a ROM without a loader.
+TEST(Mcu16UartBootLoader, RetryReconnectsAfterRefusedLoad) {
+    LoaderJob job("target.fault = sum\n");
+    job.param.BlankRetry = 5 << 1 | 1;
+    const ProgramResult r = job.Run("0", "2");
+    ExpectFailure(r, job.board, "5:000000-0000-0000\n", "Synchronous Failed !");
+    EXPECT_EQ(job.Stats().syncs, 2u) << Text(r);
+    EXPECT_EQ(job.Stats().erases, 0u);
+}
+
+// A project whose buffer ends short of the flash (or of the first block, for Security) is
+// refused before a block goes out: the chip would get what an earlier job left in the buffer.
+TEST(Mcu16UartBootLoader, ShortProjectIsRefused) {
+    for (const char* op : {"3", "4", "6"}) {
+        SCOPED_TRACE(op);
+        LoaderJob job;
+        const uint32_t held = std::string(op) == "6" ? 511 : kFlashSize - 1;
+        Bytes buffer(kFlash + held, 0xFF);
+        std::copy(job.image.begin(), job.image.begin() + held, buffer.begin() + kFlash);
+        const ProgramResult r = RunFromProject(job.board, LOADER_PROGRAM, op, job.param, buffer);
+        ExpectFailure(r, job.board, std::string(op) + ":Buffer data short\n", "");
+        EXPECT_EQ(job.Stats().blocksProgrammed + job.Stats().blocksRead, 0u);
+    }
+}
+
 // The expected byte, then the byte read.
 TEST(Mcu16UartBootLoader, VerifyMismatchNamesExpectedAndReadBytes) {
     LoaderJob job;

@@ -75,6 +75,9 @@ TEST(Mcu16SyncBoot, ProgramVerifyReadAndBlankCheckOverBothRanges) {
     // Progress by address against the area-0 length, after each pair short of a range's end.
     EXPECT_TRUE(r.Has("145/45/") && r.Has("145/95/")) << Text(r);
     EXPECT_EQ(IntMaskBits(job.board), 0u) << "unmasked after each pair";
+    // Each byte waits for BUSY low; only the clock's rise in each power-up comes while the
+    // chip starts.
+    EXPECT_EQ(job.Stats().clocksWhileBusy, job.Stats().bootEntries);
 
     r = job.Run("3");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -218,6 +221,32 @@ INSTANTIATE_TEST_SUITE_P(Chips, Mcu16SyncBootFails,
                                                    .text = "Range 2 error!",
                                                    .length = 0x20100}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// AUTO's blank-check retry: a BUSY wait that runs out inside BlankCheck returns, and the
+// BlankCheck ends there instead of waiting out every later byte; the retry's Erase then fails
+// on the same BUSY.
+TEST(Mcu16SyncBoot, RetriedBlankCheckEndsAtABusyTimeOut) {
+    SyncJob job("target.fault = busy\n");
+    job.param.BlankRetry = 5 << 1 | 1;
+    const ProgramResult r = job.Run("0", "6");
+    ExpectFailure(r, job.board, "5:000000-0000-0000\n", "WriteByte timeout");
+    EXPECT_EQ(Texts(r).size(), 2u) << Text(r);
+    EXPECT_TRUE(r.Has("130/1/5")) << Text(r);
+}
+
+// A project whose buffer ends inside the ID block is refused before the chip is programmed or
+// read: the ID check would send what an earlier job left in the buffer.
+TEST(Mcu16SyncBoot, ShortProjectIsRefused) {
+    for (const char* op : {"1", "2", "4"}) {
+        SCOPED_TRACE(op);
+        SyncJob job;
+        const Bytes buffer(job.image.begin(), job.image.end() - 1);
+        const ProgramResult r = RunFromProject(job.board, SYNCBOOT_PROGRAM, op, job.param, buffer);
+        ExpectFailure(r, job.board, std::string(op) + ":Buffer data short\n", "");
+        EXPECT_EQ(job.Stats().pagesProgrammed, 0u);
+        EXPECT_EQ(job.Stats().bootEntries, 0u) << "the chip was powered";
+    }
+}
 
 TEST(Mcu16SyncBoot, RefusedParametersTouchNoChip) {
     SyncJob job;

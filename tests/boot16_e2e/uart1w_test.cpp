@@ -2,6 +2,8 @@
 // the chip's memories, the model's counts, the records and the FailInfo line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "uart1w_job.h"
 
 namespace {
@@ -167,6 +169,32 @@ INSTANTIATE_TEST_SUITE_P(
                 .text = "Code size error!",
                 .end = 0x100}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A project whose buffer ends short of the code flash is refused before a data frame goes
+// out: the chip would get what an earlier job left in the buffer.
+TEST(Mcu16Uart1w, ShortProjectIsRefused) {
+    for (const char* op : {"3", "4"}) {
+        SCOPED_TRACE(op);
+        Uart1wJob job = Job();
+        const Bytes buffer(job.image.begin(), job.image.begin() + kCode64k - 1);
+        const ProgramResult r = RunFromProject(job.board, UART1W_PROGRAM, op, job.param, buffer);
+        ExpectFailure(r, job.board, std::string(op) + ":Buffer data short\n", "");
+        EXPECT_EQ(job.Stats().programFrames + job.Stats().verifyFrames, 0u);
+    }
+}
+
+// AUTO's blank-check retry: FailExit returns, and a silent chip costs BlankCheck one receive
+// budget instead of one for every byte it would have read; the retry's Erase then waits once
+// more and fails for good.
+TEST(Mcu16Uart1w, RetriedBlankCheckWaitsOnceForASilentChip) {
+    Uart1wJob job = Job("target.fault = silent\n");
+    job.param.BlankRetry = 5 << 1 | 1;
+    const ProgramResult r = job.Run("0", "2");
+    ExpectFailure(r, job.board, "5:000001-0000-0000\n", "Communication error!");
+    const std::vector<std::string> texts = Texts(r);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Communication error!"), 2) << Text(r);
+    EXPECT_TRUE(r.Has("130/1/5")) << Text(r);
+}
 
 TEST(Mcu16Uart1w, RefusedSizeTouchesNoChip) {
     Uart1wJob job = Job();

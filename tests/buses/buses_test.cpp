@@ -66,7 +66,7 @@ uint64_t Accesses(F f) {
     return (sim::NowNs() - t0) / sim::kAccessNs;
 }
 
-TEST(DeviceOpen, RefusesUnknownKindsAndMissingNodesAndOpensOnce) {
+TEST(DeviceOpen, RefusesUnknownKindsMissingNodesOpensOnce) {
     Sandbox();
     testing::internal::CaptureStdout();
     EXPECT_EQ(DeviceOpen(5), -1);

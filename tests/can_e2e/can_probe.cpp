@@ -3,6 +3,7 @@
 //   ctl4 A         CanCtl4(A)                       ctl9 A    CanCtl9(A)
 //   send FILE      CanSend of the file's bytes      read N    Can_Read of N bytes
 //   recv N,MS      Can_Recv of N bytes with time-out MS
+//   timed FILE     CanSend as send, with the virtual time it took
 // Run on a test board, which has the node as the control program's start-up makes it. Each
 // step prints "NAME = RESULT"; read also prints the bytes in hex and recv the virtual time it
 // took ("after US us").
@@ -42,11 +43,17 @@ int main(int argc, char** argv) {
             std::printf("CanCtl4 = %d\n", CanCtl4(std::atoi(arg)));
         } else if (step == "ctl9") {
             std::printf("CanCtl9 = %d\n", CanCtl9(std::atoi(arg)));
-        } else if (step == "send") {
+        } else if (step == "send" || step == "timed") {
             std::ifstream in(arg, std::ios::binary);
             const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
                                             std::istreambuf_iterator<char>()};
-            std::printf("CanSend = %d\n", CanSend(data.data(), static_cast<int>(data.size())));
+            const uint64_t start = plat::MonotonicUs();
+            const int result = CanSend(data.data(), static_cast<int>(data.size()));
+            if (step == "send")
+                std::printf("CanSend = %d\n", result);
+            else
+                std::printf("CanSend = %d after %llu us\n", result,
+                            static_cast<unsigned long long>(plat::MonotonicUs() - start));
         } else if (step == "read") {
             const int n = std::atoi(arg);
             std::memset(buffer.data(), 0xEE, buffer.size());

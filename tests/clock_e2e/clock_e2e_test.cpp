@@ -46,12 +46,6 @@ Choice Choose(int f) {
     return {best, factor};
 }
 
-// What an entry's stored PLL values give: M = (N x 2^P - R) / Q, 16 MHz x N / M / Div.
-double StoredHz(const FreqEntry& e) {
-    const double m = (static_cast<double>(e.PllN) * (1 << e.PllP) - e.PllR) / e.PllQ;
-    return 16e6 * e.PllN / m / e.Div;
-}
-
 double LoggedOutput(const std::string& line) {
     std::istringstream in(line);
     std::string word;
@@ -76,14 +70,10 @@ TEST(SetFreq, EveryRequestGivesTheChosenEntrysFrequency) {
         if (refused) continue;
         ASSERT_LT(next, log.size());
         const Choice c = Choose(f);
-        const FreqEntry& e = FreqTable[c.entry];
         const double got = LoggedOutput(log[next]);
-        // Rows 29 and 99 hold PLL values that give another clock than their Freq: the
-        // synthesizer makes what they hold.
-        const bool storedOff = c.entry == 29 || c.entry == 99;
-        const double want = (storedOff ? StoredHz(e) : e.Freq * 100e3) / c.factor;
+        const double want = FreqTable[c.entry].Freq * 100e3 / c.factor;
         EXPECT_NEAR(got, want, want * 1e-3) << log[next];
-        EXPECT_EQ(log[next].find("range wrong") != std::string::npos, c.entry == 29) << log[next];
+        EXPECT_EQ(log[next].find("range wrong"), std::string::npos) << log[next];
         ++next;
     }
     EXPECT_EQ(next, log.size());
@@ -97,11 +87,11 @@ struct Edge {
 
 TEST(SetFreq, EdgeRequests) {
     const Edge edges[] = {
-        {160, 12, 16e6},                    // 640 with factor 4, entry 28 (Div 3), VCO 192 MHz
-        {502, 4, 50e6},                     // entry 0: 505 is farther
-        {503, 4, 50.5e6},                   // entry 1 is nearer
-        {995, 2, StoredHz(FreqTable[99])},  // entry 99, divider 2
-        {4, 512, 51e6 / 128},               // 512 with factor 128, entry 2 (Div 4)
+        {160, 12, 16e6},       // 640 with factor 4, entry 28 (Div 3), VCO 192 MHz
+        {502, 4, 50e6},        // entry 0: 505 is farther
+        {503, 4, 50.5e6},      // entry 1 is nearer
+        {995, 2, 99.5e6},      // entry 99, divider 2
+        {4, 512, 51e6 / 128},  // 512 with factor 128, entry 2 (Div 4)
     };
     for (const Edge& e : edges) {
         SCOPED_TRACE(e.request);

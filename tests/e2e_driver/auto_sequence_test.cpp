@@ -33,7 +33,7 @@ void RunAutoCase(const AutoCase& c) {
     EXPECT_EQ(board.ChipNotBlank(), c.chipNotBlankAfter) << c.what;
 }
 
-TEST(AutoSequence, BlankCheckRetryRunsTheOperationInBetweenOnce) {
+TEST(AutoSequence, BlankCheckRetryRunsOperationBetween) {
     const AutoCase cases[] = {
         {"retry with Erase (5) in between: the second check passes",
          "4D",
@@ -85,7 +85,7 @@ TEST(AutoSequence, BlankCheckRetryRunsTheOperationInBetweenOnce) {
     for (const AutoCase& c : cases) RunAutoCase(c);
 }
 
-TEST(AutoSequence, BadCharacterEndsWith254AfterTheOperationsBefore) {
+TEST(AutoSequence, BadCharacterEndsWith254AfterEarlierOps) {
     const AutoCase cases[] = {
         {"5 then x", "5x", 0, 254, {"130/1/0", "130/1/5", "139/0/ERASED", "128/2/5"}, "", false},
         {"0 names no handler", "0", 0, 254, {"130/1/0"}, "", true},

@@ -27,7 +27,7 @@ struct ProjectBoard {
     }
 };
 
-TEST(FileModes, ProgramTakesItsDataFromTheProjectFileAndSendsNothing) {
+TEST(FileModes, ProgramTakesProjectDataAndSendsNothing) {
     for (const char* tags : {"_m2_", "_m5_", "_m10_"}) {
         ProjectBoard pb;
         const ProbeResult r = RunProbe(pb.board, {.op = "1", .tags = tags});
@@ -64,7 +64,7 @@ TEST(FileModes, ReadWritesBackIntoTheProjectOnlyWithTheTag) {
 }
 
 // Line 3 of the LCD holds positions 20 to 39. The LAN board (hardware version 2) has no LCD.
-TEST(FileModes, StandaloneShowsTheOperationAndItsProgressOnTheLcd) {
+TEST(FileModes, StandaloneLcdShowsOperationAndProgress) {
     const struct {
         const char* tags;
         const char* autoSeq;

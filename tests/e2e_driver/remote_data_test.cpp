@@ -55,7 +55,7 @@ TEST(RemoteData, ProgramFetchesTheBlockAndReadSendsItBack) {
     EXPECT_EQ(r.blocks[0], data);
 }
 
-TEST(RemoteData, VerifyMismatchNamesAddressChipValueAndExpectedValue) {
+TEST(RemoteData, VerifyMismatchNamesAddressAndBothValues) {
     ProbeBoard board;
     board.WriteParam(ProbeParam("", 0x10, 4));
     board.SetChip(true, {0xA0, 0xA1, 0x5A, 0xA3}, 0x10);

@@ -34,7 +34,7 @@ TEST_F(HostRecords, TextIsCutTo39CharactersAndByte47IsAlwaysZero) {
     EXPECT_EQ(rec->Text[38], 'y');
 }
 
-TEST_F(HostRecords, RecordsGoOutOnlyInModeOneButDataUsesUsbInEveryNonLanMode) {
+TEST_F(HostRecords, RecordsOnlyInModeOneDataOnUsbUnlessLan) {
     const uint8_t block[3] = {1, 2, 3};
     for (int mode : {0, 2, 10, 300}) {
         WorkMode = mode;

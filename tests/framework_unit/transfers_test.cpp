@@ -33,7 +33,7 @@ class RemoteTransfers : public ::testing::Test {
     }
 };
 
-TEST_F(RemoteTransfers, AddressThenDataWantedThenTheBlockLandsInTheBuffer) {
+TEST_F(RemoteTransfers, AddressThenDataWantedThenBlockLands) {
     SetBufAddr(0x1ABCDEF00LL, 3);
     ExpectRecord(kMsgDataAddr, 3, "1abcdef00");
 
@@ -101,7 +101,7 @@ class FileTransfers : public ::testing::Test {
     }
 };
 
-TEST_F(FileTransfers, GetBufReadsFromTheAreasOffsetAndStopsAtTheEnd) {
+TEST_F(FileTransfers, GetBufReadsFromAreaOffsetToTheEnd) {
     SetBufAddr(0x100000010LL, 2);      // file offset 0x100 + 0x10 = 272
     EXPECT_EQ(GetBuf(kMaxBlock), 28);  // the largest block is accepted; the file ends first
     EXPECT_EQ(GetByte(), 16);

@@ -114,7 +114,7 @@ TEST_F(BinaryLoaderTest, NothingCopiedWithoutFailure) {
     }
 }
 
-TEST_F(BinaryLoaderTest, RefusesMissingEmptyFilesAndNegativeOffsets) {
+TEST_F(BinaryLoaderTest, RefusesMissingEmptyAndNegativeOffsets) {
     WriteBytes(Path("src"), Pattern(16, 1));
     WriteBytes(Path("empty"), {});
     MakeBuffer("dst", 8, 0x77);

@@ -56,7 +56,7 @@ prjbuild::Project TwoBufferProject() {
     return p;
 }
 
-TEST_F(BoardCheck, SerialNumbersInAProjectPassTheBoardsCheckOnceSealedAgain) {
+TEST_F(BoardCheck, SerialNumbersPassTheCheckOnceResealed) {
     const std::u16string plugin = Wide(HK_TEST_PLUGIN_DIR "/hk_sn_plugin_kind2.so");
     const Bytes built = prjbuild::Build(TwoBufferProject());
     const PrjInfo info = prjbuild::InfoOf(built);

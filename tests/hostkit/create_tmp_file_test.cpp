@@ -49,7 +49,7 @@ TEST_F(CreateTmpFileTest, RefusesWhatCannotBeMade) {
     EXPECT_EQ(CreateTmpFile(nullptr, 16, 0, 0, 0, 0, kWindow), 1);
 }
 
-TEST_F(CreateTmpFileTest, WholeWindowsAndTheRestAreFilledWithTheirProgress) {
+TEST_F(CreateTmpFileTest, WindowsAndTheRestFilledWithProgress) {
     // One full 16 MiB window (percent 0, not posted) and a last window of one byte.
     ASSERT_EQ(Create("b", 0x1000001, 0xA5, 0), 0);
     Bytes b = ReadBytes(Path("b"));

@@ -66,7 +66,7 @@ TEST_F(TextLoaderTest, IntelHexFromBothPeersLoadsLikeSrecCat) {
     }
 }
 
-TEST_F(TextLoaderTest, SRecordsOfEveryAddressLengthLoadLikeSrecCat) {
+TEST_F(TextLoaderTest, SRecordsOfEveryAddressLengthLikeSrecCat) {
     for (int length : {2, 3, 4}) {
         std::string name = "s" + std::to_string(length) + ".srec";
         // S1 records cannot reach 0x1FE80; keep their image below 64 KiB.
@@ -112,7 +112,7 @@ TEST_F(TextLoaderTest, IntelHexAddressRecords) {
     }
 }
 
-TEST_F(TextLoaderTest, IntelHexSegmentRecordDoesNotWrapInsideItsSegment) {
+TEST_F(TextLoaderTest, IntelHexSegmentRecordDoesNotWrap) {
     // Segment 0x1000, record address 0xFFFE, four bytes: 0x1FFFE .. 0x20001.
     WriteText(Path("in.hex"), ":020000021000EC\n:04FFFE00A1A2A3A475\n:00000001FF\n");
     MakeBuffer("dst", 0x20010, 0);
@@ -156,7 +156,7 @@ TEST_F(TextLoaderTest, IntelHexResultCodes) {
     }
 }
 
-TEST_F(TextLoaderTest, IntelHexLineOfTwoHundredFiftyFiveCharacters) {
+TEST_F(TextLoaderTest, IntelHexLineOf255Characters) {
     auto record = [](int n) {
         Bytes data = Pattern(static_cast<size_t>(n), 5);
         std::ostringstream line;

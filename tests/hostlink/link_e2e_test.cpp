@@ -66,7 +66,7 @@ std::string Settings(const LanListener& server) {
 // Each read on the probe's connection waits at most this long.
 constexpr int kReceiveSeconds = 10;
 
-TEST(LanLink, DataBlocksCrossBothWaysOnTheProgramsOwnConnection) {
+TEST(LanLink, DataBlocksCrossBothWaysOnOwnConnection) {
     LanListener server("127.0.4.1");
     TestBoard box({.description = Settings(server)});
     const auto block = Pattern(100000);

@@ -1,7 +1,9 @@
 // Project groups: every member's AUTO run at its position on the SPI NOR chip (each member
 // programs its own area, so the chip shows which ran), the stop-or-go-on option, "FAIL:" with
 // the failed positions and the LEDs, the group file's refusals and the screen's wrap.
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "production_board.h"
 
@@ -165,19 +167,30 @@ TEST(Group, ScreenWrapsAndNoGroupFile) {
     for (const char* name : {"a.qgf", "B.QGF", "c.qgf"})
         board.WriteText(std::string("/tmp/mmc/") + name, GroupText(1, 1, {{"x.prj", 1}}));
     OpenGroups(board);
-    std::vector<std::string> seen{board.Peer().LcdLines()[2]};
+    const auto isName = [](const std::string& line) {
+        return line == Row("A.QGF") || line == Row("B.QGF") || line == Row("C.QGF");
+    };
+    // A key is read before its screen is drawn: wait for a whole name other than the last one.
+    const auto nameAfter = [&](const std::string& before) {
+        std::string line = board.Peer().LcdLines()[2];
+        for (int waited = 0; (line == before || !isName(line)) && waited < 3000; waited += 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            line = board.Peer().LcdLines()[2];
+        }
+        return line;
+    };
+    std::vector<std::string> seen{nameAfter("")};
     for (int i = 0; i < 3; ++i) {
         Press(board, {kUp});
-        seen.push_back(board.Peer().LcdLines()[2]);
+        seen.push_back(nameAfter(seen.back()));
     }
     EXPECT_EQ(seen[3], seen[0]) << "UP from the third shows the first again";
     EXPECT_NE(seen[0], seen[1]);
     EXPECT_NE(seen[1], seen[2]);
     EXPECT_NE(seen[0], seen[2]);
-    for (const std::string& name : seen)
-        EXPECT_TRUE(name == Row("A.QGF") || name == Row("B.QGF") || name == Row("C.QGF")) << name;
+    for (const std::string& name : seen) EXPECT_TRUE(isName(name)) << name;
     Press(board, {kDown});
-    EXPECT_EQ(board.Peer().LcdLines()[2], seen[2]) << "DOWN from the first shows the third";
+    EXPECT_EQ(nameAfter(seen[0]), seen[2]) << "DOWN from the first shows the third";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::vector<Packet> Received(int fd) {
     return all;
 }
 
-TEST(RawSocket, EchoRequestsComeBackAsRepliesFromReachableHosts) {
+TEST(RawSocket, EchoRequestsAnsweredByReachableHosts) {
     simtest::WriteFile(SandboxRoot() + "/.board/board.conf",
                        "lan.reachable = 192.168.1.10, 127.0.0.5\n");
     const int fd = plat::OpenRawSocket("icmp", 51200);

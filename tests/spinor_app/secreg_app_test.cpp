@@ -38,7 +38,7 @@ prjbuild::Project SecregProject() {
 }
 
 // ReadId, Erase, BlankCheck, Program, Verify, BlankCheck_otp, Program_otp and Verify_otp.
-TEST(SecregFromStoredProject, AutoInDllModeProgramsArrayAndSecurityRegister) {
+TEST(SecregFromStoredProject, AutoInDllModeArrayAndSecReg) {
     Board board("target = spinor\ntarget.preset = uniform16m\n");
     board.Start();
     board.Command(1, 10, 2);

@@ -45,7 +45,7 @@ TEST(SpiNorFromStoredProject, AutoProgramsTheBuffer) {
 }
 
 // In the DLL mode the program takes its data from the selected project's buffer.
-TEST(SpiNorFromStoredProject, AutoInDllModeProgramsTheStoredBuffer) {
+TEST(SpiNorFromStoredProject, AutoInDllModeProgramsBuffer) {
     Board board(kNorBoard);
     NorChip(board, 0x00);
     board.Start();

@@ -69,7 +69,7 @@ struct Job {
     ParamBlock param;
 };
 
-TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
+TEST(NorSpiSectorUnprotect, AutoErasesProgramsAndVerifies) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
     chip.Put(0, RandomBytes(0x8000, 1));  // old contents everywhere around the area
@@ -88,7 +88,7 @@ TEST(NorSpiSectorUnprotect, AutoErasesUnprotectedProgramsAndVerifies) {
 
 // A failed BlankCheck inside AUTO ends its loop at the first byte and takes the retry path:
 // Erase in between, BlankCheck again, then the rest of the sequence.
-TEST(NorSpiSectorUnprotect, BlankCheckInAutoRetriesAfterAnErase) {
+TEST(NorSpiSectorUnprotect, BlankCheckInAutoRetriesAfterErase) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
     chip.Put(0, RandomBytes(0x8000, 11));
@@ -128,7 +128,7 @@ TEST(NorSpiSectorUnprotect, AutoRunKeepsOneSpiDescriptor) {
     EXPECT_EQ(counts, std::vector<int>(8, 1)) << "one data request per Program and Verify";
 }
 
-TEST(NorSpiSectorUnprotect, EraseNeedsTheUnprotectMapOfTheChipsLayout) {
+TEST(NorSpiSectorUnprotect, EraseNeedsTheChipsUnprotectMap) {
     struct Case {
         const char* preset;
         int map;
@@ -191,7 +191,7 @@ TEST(NorSpiSectorUnprotect, ProgramPageModes) {
     }
 }
 
-TEST(NorSpiSectorUnprotect, VerifyReportsDifferingByteAddressAndMasks) {
+TEST(NorSpiSectorUnprotect, VerifyReportsDiffAddressAndMasks) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
     const Bytes image = RandomBytes(0x3000, 4);
@@ -229,7 +229,7 @@ TEST(NorSpiSectorUnprotect, VerifyReportsDifferingByteAddressAndMasks) {
     EXPECT_EQ(r.status, 5) << "status register 2 kept its bit: " << job.board.FailInfo();
 }
 
-TEST(NorSpiSectorUnprotect, ReadReturnsTheAreaAndKeepsTheConfigBlock) {
+TEST(NorSpiSectorUnprotect, ReadReturnsAreaKeepsConfigBlock) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
     const Bytes image = RandomBytes(kAreaBytes + 0x100, 5);
@@ -253,7 +253,7 @@ TEST(NorSpiSectorUnprotect, ReadReturnsTheAreaAndKeepsTheConfigBlock) {
 }
 
 // The loops look at [start, length): a stray byte just outside passes, just inside fails.
-TEST(NorSpiSectorUnprotect, BlankCheckAndVerifyStopAtTheAreaEnd) {
+TEST(NorSpiSectorUnprotect, BlankCheckAndVerifyStopAtAreaEnd) {
     struct Case {
         uint32_t at;
         bool inside;
@@ -349,7 +349,7 @@ TEST(NorSpiSectorUnprotect, RefusedCommands) {
 
 // Programming takes 4-byte addresses, reads and verifies 3-byte ones: across the 16-MiB line
 // this holds only on chips whose read counter runs on past it.
-TEST(NorSpiSectorUnprotect, ThreeByteVerifyAcrossSixteenMiBDependsOnTheChip) {
+TEST(NorSpiSectorUnprotect, ThreeByteVerifyPast16MiBPerChip) {
     struct Case {
         const char* preset;
         bool verifies;

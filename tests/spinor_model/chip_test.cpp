@@ -81,7 +81,7 @@ TEST(SpiNorChip, AnswersEachIdForm) {
     }
 }
 
-TEST(SpiNorChip, ProgramNeedsWriteEnableOnlyClearsBitsAndWrapsInItsPage) {
+TEST(SpiNorChip, ProgramNeedsWriteEnableClearsBitsWrapsInPage) {
     Rig rig("uniform16m");
     rig.Frame({0x02, 0x00, 0x10, 0x00, 0x12});  // no write enable: ignored
     EXPECT_EQ(rig.array[0x1000], 0xFF);
@@ -155,7 +155,7 @@ TEST(SpiNorChip, ThreeByteReadPastSixteenMiBFollowsThePreset) {
     }
 }
 
-TEST(SpiNorChip, DybProtectsUntilUnprotectedPerUnitOfTheHybridLayout) {
+TEST(SpiNorChip, DybProtectsUntilUnprotectedPerHybridUnit) {
     Rig rig("hybrid32m_bottom", Options{.dyb = DybDefault::kProtected});
     EXPECT_EQ(rig.Read({0xE0, 0, 0, 0, 0}, 1)[0], 0x00) << "power-up default: protected";
     rig.Program4(0x2000, {0x12});
@@ -316,7 +316,7 @@ TEST(SpiNorChip, GlobalUnlockOpensPowerUpLockedBlocks) {
 
 // The hybrid-sector chips flag a program or erase that protection refuses and stay busy, taking
 // nothing but status reads and the clear-status command, until it comes or the power goes.
-TEST(SpiNorChip, RefusedProgramOrEraseHoldsItsFlagUntilClearStatus) {
+TEST(SpiNorChip, RefusedProgramOrEraseFlagsUntilClearStatus) {
     struct Case {
         const char* name;
         bool bpProtect;  // BP bits over the whole array instead of the power-up DYB bits

@@ -59,6 +59,9 @@ std::string Expected(const Failure& f) {
 
 const Failure kFailures[] = {
     {"NoTarget", "flash8k", "", false, kOpRead, "No CMD ACK", "2:000000-0002-0000", None},
+    // No synthesizer clock: the engine sends no bit, and the bit-done wait gives up.
+    {"NoClock", "flash8k", "synth.silent = 1", true, kOpProgram, "SWIM Bit Error",
+     "1:000000-0001-0000", None},
     {"ByteNacked", "flash8k", "target.fault = nack-byte", true, kOpRead, "No Byte ACK",
      "2:000000-0002-0000", None},
     {"NoDataForByteRead", "flash8k", "target.fault = mute-read", true, kOpErase, "Read Byte Error",
@@ -122,6 +125,20 @@ TEST(Mcu8Swim, SlowBlockProgrammingIsWaitedFor) {
     EXPECT_EQ(job.Flash(), job.flashImage);
     EXPECT_EQ(job.Eeprom(), job.eepromImage);
     EXPECT_EQ(job.Nacks(), 0u) << "no write met a busy chip";
+}
+
+// A block write that never ends: the status (PUL, no EOP, no HVOFF) is not taken for done,
+// and the 40001st read of FLASH_IAPSR fails with the block's offset and that status. Before
+// the polls: SwimInit (7 frames), DM_CSR2 and the two keys (6 each), FLASH_CR2 and NCR2 (6
+// each), the block write (WOTF, count, 3 address bytes, 64 data bytes); each poll is 5.
+TEST(Mcu8Swim, StatusPollGivesUpAtThe40001stRead) {
+    SwimJob job("flash8k", "target.fault = flash-stuck\n");
+    job.param.ParamWords[0] = 1;  // no EEPROM
+    job.param.AreaLength[0] = 64;
+    const ProgramResult r = job.Run(kOpProgram);
+    ASSERT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(job.board.FailInfo(), "1:000000-0000-0002\n");
+    EXPECT_EQ(job.HostFrames(), 7u + 3 * 6 + 2 * 6 + 69 + 5 * 40001);
 }
 
 }  // namespace

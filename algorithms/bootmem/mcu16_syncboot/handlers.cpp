@@ -31,7 +31,7 @@ bool Walk(const Range& range, bool progressBefore, Page page) {
         MaskTargetInterrupts();
         const bool ok = page(pair) && page(pair + kPage);
         UnmaskTargetInterrupts();
-        if (!ok) return false;
+        if (!ok || WireFailed) return false;
         if (!progressBefore && pair + 2 * kPage != range.end) RangeProgress(pair + 2 * kPage);
     }
     return true;
@@ -80,6 +80,11 @@ bool PollDone(int tries, int limit, uint8_t mask, uint8_t want, int16_t failB, i
 
 }  // namespace
 
+void Fetch(uint32_t address, uint32_t bytes) {
+    SetBufAddr(address, 0);
+    if (GetBuf(static_cast<int>(bytes)) != static_cast<int>(bytes)) FatalExit("Buffer data short");
+}
+
 void ReadID() {
     IdCodeCheck();
 }
@@ -87,8 +92,7 @@ void ReadID() {
 void Program() {
     if (!IdCodeCheck()) return;
     for (const Range& range : Ranges()) {
-        SetBufAddr(range.start, 0);
-        GetBuf(static_cast<int>(range.end - range.start));
+        Fetch(range.start, range.end - range.start);
         if (!Walk(range, false, ProgramPage)) return;
     }
     for (int i = 0; i < BlockCount; ++i) {
@@ -128,8 +132,7 @@ void Read() {
 void Verify() {
     if (!IdCodeCheck()) return;
     for (const Range& range : Ranges()) {
-        SetBufAddr(range.start, 0);
-        GetBuf(static_cast<int>(range.end - range.start));
+        Fetch(range.start, range.end - range.start);
         const bool same = Walk(range, false, [](uint32_t page) {
             return ReadPage(page, [](uint32_t address, uint8_t read) {
                 const uint8_t expected = GetByte();

@@ -39,6 +39,7 @@ bool ParamsFit() {
 }  // namespace
 
 void TargetPowerOn() {
+    WireFailed = 0;
     Range2Start = static_cast<uint32_t>(ParamWords[2]) * 4096;
     BlockCount = ParamWords[0] & 0xFF;
     SetPinMode(kDataIn, 0);
@@ -74,9 +75,8 @@ void TargetPowerOff() {
 
 bool IdCodeCheck() {
     if (!ParamsFit()) return false;
+    Fetch(kIdBlock, kIdBlockSize);  // before the power-up: a short buffer touches no chip
     TargetPowerOn();
-    SetBufAddr(kIdBlock, 0);
-    GetBuf(kIdBlockSize);
     std::array<uint8_t, kIdAddresses.size()> id{};
     for (uint32_t address = kIdBlock; address < kIdBlock + kIdBlockSize; address += 2) {
         const uint16_t half = GetHalf();  // the even address's byte low
@@ -89,6 +89,7 @@ bool IdCodeCheck() {
     for (uint8_t b : id) WriteByte(b);
     uint8_t srd1 = 0;
     ReadStatus(&srd1);
+    if (WireFailed) return false;
     const uint8_t result = srd1 & 0x0C;
     LcdHex(78, result);
     if (result == kIdVerified) return true;

@@ -42,6 +42,13 @@ void WriteAddress(uint32_t page);  // bits 15-8, then 23-16
 void WriteBlock(const TableBlock& block);
 // 0x70: SRD (SRD1 is read and dropped when srd1 is null).
 uint8_t ReadStatus(uint8_t* srd1 = nullptr);
+// Set when a BUSY wait ran out and its FailExit returned (the AUTO blank-check retry): the wire
+// moves no byte and waits no more until the next TargetPowerOn, and the check and walks stop.
+extern int WireFailed;
+
+// The buffer's bytes for [address, address + bytes); a short block ends the job ("Buffer data
+// short"), as it would program or compare what an earlier job left in the buffer.
+void Fetch(uint32_t address, uint32_t bytes);
 
 // --- power and the ID check (power.cpp) ---
 void TargetPowerOn();

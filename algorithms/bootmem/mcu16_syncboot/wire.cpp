@@ -2,17 +2,21 @@
 #include "framework/framework.h"
 #include "program.h"
 
+int WireFailed = 0;
+
 namespace {
 
 constexpr unsigned kDataIn = 0, kDataOut = 1, kBusy = 2, kClock = 5;
 constexpr int kBusyReads = 5000000;
 
 bool WaitReady(const char* timeoutText, int32_t a, int16_t b, int16_t c) {
+    if (WireFailed) return false;
     for (int i = 0; i < kBusyReads; ++i) {
         if (!INPIN(kBusy)) return true;
     }
     SendText(timeoutText);
     FailExit(a, b, c);
+    WireFailed = 1;
     return false;
 }
 

@@ -25,6 +25,13 @@ bool CodeSizeFits(const CodeFlash& code) {
     return false;
 }
 
+// The buffer's bytes for [address, address + bytes): a short block would program or compare what
+// an earlier job left in the buffer.
+void Fetch(uint32_t address, uint32_t bytes) {
+    SetBufAddr(address, 0);
+    if (GetBuf(static_cast<int>(bytes)) != static_cast<int>(bytes)) FatalExit("Buffer data short");
+}
+
 void SendHex(const uint8_t* bytes, int count) {
     char text[2 * 11 + 1];
     for (int i = 0; i < count; ++i) std::snprintf(text + 2 * i, 3, "%02X", bytes[i]);
@@ -86,14 +93,12 @@ void Program() {
     Variant.opening();
     SendCommand({0x40, 0, 0, 0, Byte(code.end, 0), Byte(code.end, 1), Byte(code.end, 2)});
     RecvStatus();  // taken as it comes: a refusal shows in the frames' replies
-    SetBufAddr(0, 0);
-    GetBuf(static_cast<int>(code.size));
+    Fetch(0, code.size);
     SendBufferFrames(0, code.size, true, 0, code.size);
     if (RecvStatus() != kAck) FailExit(0, 0, 0);
     if (Variant.consoleLines) printf("\t\t---- program flash ok ----\n");
     if (Variant.dataFlash) {
-        SetBufAddr(kDataFlash, 0);
-        GetBuf(kDataFlashEnd - kDataFlash);
+        Fetch(kDataFlash, kDataFlashEnd - kDataFlash);
         SendCommand({0x40, 0x00, 0x10, 0x0F, 0xFF, 0x1F, 0x0F});
         RecvStatus();
         SendBufferFrames(kDataFlash, kDataFlashEnd, true, kDataFlash, kDataFlashEnd);
@@ -108,14 +113,12 @@ void Verify() {
     const CodeFlash code = CodeFlashOf();
     if (!CodeSizeFits(code)) return;
     Variant.opening();
-    SetBufAddr(0, 0);
-    GetBuf(static_cast<int>(code.size));
+    Fetch(0, code.size);
     SendCommand({0x13, 0, 0, 0, Byte(code.end, 0), Byte(code.end, 1), Byte(code.end, 2)});
     if (const uint8_t status = RecvStatus(); status != kAck) SyncFailed(status, 0, 0);
     SendBufferFrames(0, code.size, false, 0, code.size);
     if (Variant.dataFlash) {
-        SetBufAddr(kDataFlash, 0);
-        GetBuf(kDataFlashEnd - kDataFlash);
+        Fetch(kDataFlash, kDataFlashEnd - kDataFlash);
         SendCommand({0x13, 0x00, 0x10, 0x0F, 0xFF, 0x1F, 0x0F});
         if (const uint8_t status = RecvStatus(); status != kAck) SyncFailed(status, 0, 0);
         SendBufferFrames(kDataFlash, kDataFlashEnd, false, kDataFlash, kDataFlashEnd);

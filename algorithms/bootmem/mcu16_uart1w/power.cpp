@@ -21,6 +21,7 @@ CodeFlash CodeFlashOf() {
 
 void TargetPowerOn() {
     Connected = 0;
+    UartLinkReset();
     SetFpgaByte4(0);
     InitUartPins(kBootRomLink);
     SetPinMode(kDirectionPin, 1);

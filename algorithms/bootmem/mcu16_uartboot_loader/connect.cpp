@@ -32,6 +32,7 @@ void Ack(uint8_t expected) {
 
 void TargetPowerOn() {
     Connected = 0;
+    UartLinkReset();
     SetFpgaByte4(1);
     InitUartPins(kRamLoaderLink);
     SetPinMode(kDirectionPin, 1);
@@ -55,7 +56,7 @@ void TargetPowerOn() {
     Connected = 1;
 }
 
-void LoaderDownload() {
+bool LoaderDownload() {
     const std::array<uint8_t, 5> header{
         static_cast<uint8_t>(kLoaderAddress >> 16), static_cast<uint8_t>(kLoaderAddress >> 8),
         static_cast<uint8_t>(kLoaderAddress), static_cast<uint8_t>(kLoaderSize >> 8),
@@ -70,16 +71,29 @@ void LoaderDownload() {
         sum += b;
     }
     SendByte(static_cast<uint8_t>(sum));
-    if (const uint8_t answer = Recv(); answer != kRomAck) return SyncFailed(0, 0, answer);
+    if (const uint8_t answer = Recv(); answer != kRomAck) {
+        SyncFailed(0, 0, answer);
+        return false;
+    }
     SendByte(kSync);
-    if (const uint8_t answer = Recv(); answer != kSynced) return SyncFailed(7, 7, answer);
+    if (const uint8_t answer = Recv(); answer != kSynced) {
+        SyncFailed(7, 7, answer);
+        return false;
+    }
     for (uint8_t b : {kRate, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}}) SendByte(b);
-    if (const uint8_t answer = Recv(); answer != '1') return SyncFailed(7, 7, answer);
+    if (const uint8_t answer = Recv(); answer != '1') {
+        SyncFailed(7, 7, answer);
+        return false;
+    }
     UartSet(8, 1, 'N', 0, kLoaderRate);
     UartRxReg();
     DelayMs(200);
     SendByte(kReady);
-    if (const uint8_t answer = Recv(); answer != '1') SyncFailed(1, 0, answer);
+    if (const uint8_t answer = Recv(); answer != '1') {
+        SyncFailed(1, 0, answer);
+        return false;
+    }
+    return true;
 }
 
 void TargetPowerOff() {
@@ -89,8 +103,11 @@ void TargetPowerOff() {
     Connected = 0;
 }
 
-void Connect() {
-    if (Connected) return;
+bool Connect() {
+    if (Connected) return true;
     TargetPowerOn();
-    if (Connected) LoaderDownload();
+    // A download that failed (its FailExit returns in the AUTO blank-check retry) leaves no
+    // loader to talk to: the next handler connects again.
+    if (Connected && !LoaderDownload()) Connected = 0;
+    return Connected != 0;
 }

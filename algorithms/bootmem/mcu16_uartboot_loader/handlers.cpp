@@ -41,6 +41,13 @@ void BlockProgress(uint32_t address) {
     }
 }
 
+// The buffer's bytes from the flash's start: a short block would program or compare what an
+// earlier job left in the buffer.
+void Fetch(uint32_t bytes) {
+    SetBufAddr(kFlashStart, 0);
+    if (GetBuf(static_cast<int>(bytes)) != static_cast<int>(bytes)) FatalExit("Buffer data short");
+}
+
 Block TakeBlock() {
     Block block;
     for (uint8_t& b : block) b = GetByte();
@@ -62,9 +69,8 @@ void ReadId() {
 
 // The whole flash, whatever the ParamBlock's areas say.
 void Program() {
-    Connect();
-    SetBufAddr(kFlashStart, 0);
-    GetBuf(kFlashSize);
+    if (!Connect()) return;
+    Fetch(kFlashSize);
     for (uint32_t address = kFlashStart; address < kFlashStart + kFlashSize;
          address += kBlockSize) {
         ProgramBlock(address, TakeBlock());
@@ -74,9 +80,8 @@ void Program() {
 }
 
 void Verify() {
-    Connect();
-    SetBufAddr(kFlashStart, 0);
-    GetBuf(kFlashSize);
+    if (!Connect()) return;
+    Fetch(kFlashSize);
     for (uint32_t address = kFlashStart; address < kFlashStart + kFlashSize;
          address += kBlockSize) {
         MaskTargetInterrupts();
@@ -98,7 +103,7 @@ void Verify() {
 }
 
 void BlankCheck() {
-    Connect();
+    if (!Connect()) return;
     SendByte(kBlankCheck);
     SendAddress(kFlashStart);
     Ack('0');
@@ -108,7 +113,7 @@ void BlankCheck() {
 }
 
 void Erase() {
-    Connect();
+    if (!Connect()) return;
     SendByte(kErase);
     SendAddress(kFlashStart);
     Ack('0');
@@ -119,9 +124,8 @@ void Erase() {
 
 // The first block again, with the security byte set.
 void Security() {
-    Connect();
-    SetBufAddr(kFlashStart, 0);
-    GetBuf(kBlockSize);
+    if (!Connect()) return;
+    Fetch(kBlockSize);
     Block block = TakeBlock();
     block[kSecurityOffset] = kSecured;
     ProgramBlock(kFlashStart, block);

@@ -28,10 +28,12 @@ uint16_t Crc16(std::span<const uint8_t> bytes);
 extern int Connected;
 extern uint8_t SyncAnswer;
 void TargetPowerOn();
-void LoaderDownload();
+// False when a step was refused (its FailExit returned).
+bool LoaderDownload();
 void TargetPowerOff();
-// TargetPowerOn and LoaderDownload unless connected.
-void Connect();
+// TargetPowerOn and LoaderDownload unless connected; false when either failed and its FailExit
+// returned (the AUTO blank-check retry): the handler then sends nothing more.
+bool Connect();
 void SendByte(uint8_t byte);
 uint8_t Recv();
 // One byte that must be expected: another sends "Synchronous Failed !" and fails with (it, 0, 0).

@@ -12,12 +12,22 @@ void UartSendByte1w(uint8_t byte) {
     ClrPin(kDirectionPin);
 }
 
+namespace {
+bool linkTimedOut = false;
+}  // namespace
+
+void UartLinkReset() {
+    linkTimedOut = false;
+}
+
 uint8_t UartRecvByteTo(const Uart1wLink& link) {
+    if (linkTimedOut) return 0;
     int timeout = 0;
     const uint8_t byte = UartRecvWait(link.recvPolls, &timeout);
     if (timeout) {
         SendText("Communication error!");
         FailExit(link.timeoutA, byte, link.timeoutC);
+        linkTimedOut = true;
     }
     return byte;
 }

@@ -46,6 +46,10 @@ void InitUartPins(const Uart1wLink& link);
 void UartSendByte1w(uint8_t byte);
 // The next byte; none within the link's budget sends "Communication error!" and fails with the
 // link's triple (the stale byte in the middle).
+// Once a receive ran out and its FailExit returned (the AUTO blank-check retry), the later ones
+// return 0 at once until UartLinkReset: a silent chip costs one budget, not one a byte.
 uint8_t UartRecvByteTo(const Uart1wLink& link);
+// At each power-up: receives wait again.
+void UartLinkReset();
 // "Synchronous Failed !", then FailExit(a, b, c).
 void SyncFailed(int32_t a, int16_t b, int16_t c);

@@ -46,7 +46,7 @@ constexpr std::array<FreqEntry, kFreqEntries> FreqTable{{
     {630, 3, 3969, 210, 23, 1, 189},
     {635, 3, 3810, 260, 23, 1, 190},
     {640, 3, 4092, 0, 24, 1, 192},
-    {645, 3, 3999, 62, 16, 1, 193},
+    {645, 3, 3870, 60, 24, 1, 193},
     {650, 2, 4095, 126, 16, 1, 130},
     {655, 2, 4061, 186, 16, 1, 131},
     {660, 2, 4092, 248, 16, 1, 132},
@@ -116,13 +116,15 @@ constexpr std::array<FreqEntry, kFreqEntries> FreqTable{{
     {980, 2, 4067, 164, 24, 1, 196},
     {985, 2, 3940, 200, 24, 1, 197},
     {990, 2, 4059, 246, 24, 1, 198},
-    {995, 2, 3980, 80, 24, 1, 199},
+    {995, 2, 3980, 280, 24, 1, 199},
 }};
 // clang-format on
 
-// Rows kept as the board's table has always held them, although their PLL values do not give
-// exactly their frequency (the synthesizer's output is what they give).
-constexpr std::array<int, 5> kFreqRowsAsStored{20, 29, 58, 96, 99};
+// Rows kept as the board's table has always held them: their PLL values miss the relation by
+// a digit, but the synthesizer still makes their frequency within 0.1 %. Rows 29 and 99 missed
+// it too and gave another clock (43.0 MHz with the VCO outside its range code for 64.5, 96.97
+// MHz for 99.5): they hold the values the relation gives.
+constexpr std::array<int, 3> kFreqRowsAsStored{20, 58, 96};
 
 namespace freqtable {
 

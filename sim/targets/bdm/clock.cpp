@@ -2,7 +2,7 @@
 
 namespace sim::bdm {
 
-TargetClock::TargetClock(const ClockSpec& spec, ClockChoice choice) : spec_(spec) {
+TargetClock::TargetClock(const ClockSpec& clock, ClockChoice choice) : spec_(clock) {
     if (choice.hz) (spec_.hz ? spec_.hz : spec_.refHz) = choice.hz;
     if (choice.trimStepPpm) spec_.trimStepPpm = choice.trimStepPpm;
     Reset();

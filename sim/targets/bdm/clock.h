@@ -17,7 +17,7 @@ struct ClockChoice {
 
 class TargetClock {
   public:
-    TargetClock(const ClockSpec& spec, ClockChoice choice = {});
+    TargetClock(const ClockSpec& clock, ClockChoice choice = {});
 
     double Hz() const { return hz_; }
     double CycleNs() const { return cycleNs_; }

@@ -1,6 +1,7 @@
 #include "chip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace sim::swim {
@@ -60,7 +61,8 @@ bool Chip::Busy(uint64_t ns) {
 
 void Chip::Start(Op op, uint64_t ns, uint64_t duration) {
     op_ = op;
-    busyUntil_ = ns + duration;
+    const bool block = op == Op::kProgramBlock || op == Op::kEraseBlock;
+    busyUntil_ = faults_.flashStuck && block ? UINT64_MAX : ns + duration;
 }
 
 void Chip::Settle(uint64_t ns) {

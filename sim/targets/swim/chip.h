@@ -34,6 +34,7 @@ constexpr size_t ImageBytes(const Preset& p) {
 
 struct ChipFaults {
     bool optionStuck = false;  // option-byte writes end, but the bytes keep their values
+    bool flashStuck = false;   // block programming and erase never end
 };
 
 class Chip {

@@ -3,8 +3,9 @@
 // memory file under "$ROOT/.board/", default "swim": swim.mem, the image of chip.h) and
 // "target.fault" (comma-separated: "nack-byte" every byte frame is answered with NACK,
 // "mute-read" ROTF is acknowledged but no data follows, "option-stuck" option-byte writes
-// end without changing the bytes). The port counts what it saw in "$ROOT/.board/swim.stats"
-// (four 32-bit words: activations, host frames, NACKs, bit-length errors).
+// end without changing the bytes, "flash-stuck" block programming and erase never end). The
+// port counts what it saw in "$ROOT/.board/swim.stats" (four 32-bit words: activations, host
+// frames, NACKs, bit-length errors).
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -26,7 +27,8 @@ struct ChipHolder {
     ChipHolder(const Preset& p, const std::set<std::string>& faults)
         : chip(p,
                sim::MapShared(sim::BoardParam("target.state", "swim") + ".mem", ImageBytes(p), 0),
-               ChipFaults{.optionStuck = faults.contains("option-stuck")}) {}
+               ChipFaults{.optionStuck = faults.contains("option-stuck"),
+                          .flashStuck = faults.contains("flash-stuck")}) {}
     Chip chip;
 };
 
@@ -65,7 +67,7 @@ class SwimSocket : public sim::Target, public sim::GpioDevice, private ChipHolde
 
 SIM_REGISTER(sim::RegisterTarget("swim", [] {
     return std::make_unique<SwimSocket>(
-        sim::TargetFaults({"nack-byte", "mute-read", "option-stuck"}));
+        sim::TargetFaults({"nack-byte", "mute-read", "option-stuck", "flash-stuck"}));
 }));
 
 }  // namespace

@@ -15,7 +15,7 @@
 enum BdmOp : int { kOpProgram = 1, kOpRead, kOpVerify, kOpBlankCheck, kOpErase, kOpSecurity };
 
 struct BdmEngineStats {
-    uint64_t cellsSent, cellsReceived, cellsCorrupted, lastCellEndNs, firstCellNs;
+    uint64_t cellsSent, cellsReceived, cellsCorrupted, lastCellEndNs, firstCellNs, readTurns;
 };
 
 struct BdmJob {

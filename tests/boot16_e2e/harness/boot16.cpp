@@ -9,6 +9,7 @@
 
 #include "framework/framework.h"
 #include "platform.h"
+#include "project_file.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ ProgramResult RunOn(const TestBoard& board, const char* program, const std::stri
                     const PcData& pcData) {
     return board.Run(
         {.program = program, .op = op, .pcData = pcData, .limit = std::chrono::seconds(60)});
+}
+
+ProgramResult RunFromProject(const TestBoard& board, const char* program, const std::string& op,
+                             const ParamBlock& param, const Bytes& image) {
+    board.WriteParam(param);
+    board.Write("/tmp/mmc/job.prj", BuildProjectFile(param, {image}));
+    return board.Run(
+        {.program = program, .op = op, .tags = "_m10_", .limit = std::chrono::seconds(60)});
 }
 
 void JobReset(const TestBoard& board) {

@@ -17,6 +17,11 @@
 ProgramResult RunOn(const TestBoard& board, const char* program, const std::string& op,
                     const PcData& pcData);
 
+// Runs the program from the stored project "job.prj" (mode 10) holding param and one buffer of
+// image, as the control program starts it without a PC.
+ProgramResult RunFromProject(const TestBoard& board, const char* program, const std::string& op,
+                             const ParamBlock& param, const Bytes& image);
+
 // All supplies off, as the control program leaves the board after a job.
 void JobReset(const TestBoard& board);
 

@@ -101,9 +101,21 @@ void SwimJob::SetOption(uint32_t address, uint8_t value) const {
     Edit(sim::swim::kImageHeaderBytes + (address - sim::swim::kOptionBase), {value});
 }
 
-uint32_t SwimJob::Nacks() const {
+namespace {
+
+uint32_t StatsWord(const TestBoard& board, size_t index) {
     const Bytes s = board.Read("/.board/swim.stats");
     uint32_t v = 0;
-    if (s.size() >= 12) std::memcpy(&v, s.data() + 8, 4);
+    if (s.size() >= 4 * (index + 1)) std::memcpy(&v, s.data() + 4 * index, 4);
     return v;
+}
+
+}  // namespace
+
+uint32_t SwimJob::Nacks() const {
+    return StatsWord(board, 2);
+}
+
+uint32_t SwimJob::HostFrames() const {
+    return StatsWord(board, 1);
 }

@@ -30,6 +30,7 @@ struct SwimJob {
     void SetEeprom(const Bytes& b) const;
     void SetOption(uint32_t address, uint8_t value) const;
     uint32_t Nacks() const;
+    uint32_t HostFrames() const;  // every host frame the chip took, NACKed ones too
 
     const sim::swim::Preset& preset;
     TestBoard board;
