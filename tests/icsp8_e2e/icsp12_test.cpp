@@ -86,7 +86,13 @@ TEST(Icsp12, ProtectReadErase) {
 
     r = b.Run(kOpErase, Param12("", 0));
     EXPECT_DONE(r, b);
-    EXPECT_NE(r.out.find("---- Erase      End   ----"), std::string::npos);
+    // The console lines in their order: the start, the power-on's, the end.
+    const size_t start = r.out.find("---- Erase      Start ----\n");
+    const size_t init = r.out.find("\t----  end init  ----\n");
+    const size_t end = r.out.find("---- Erase      End   ----\n");
+    EXPECT_TRUE(start != std::string::npos && start < init && init < end &&
+                end != std::string::npos)
+        << r.out;
     EXPECT_EQ(b.Words(), std::vector<uint16_t>(kWords, 0xFFF));
     EXPECT_EQ(b.Config()[kConfigCell], 0xFFF);
     EXPECT_DONE(b.Run(kOpBlankCheck, Param12("", 0)), b);

@@ -158,6 +158,8 @@ TEST(Icsp14, SizesReachingTheEepromImageAreRefused) {
     for (const int op : {kOpProgram, kOpRead, kOpVerify, kOpBlankCheck}) {
         EXPECT_EQ(b.Run(op, Icsp8Param(0xF0)).status, 1);
         EXPECT_EQ(b.FailInfo(), std::to_string(op) + ":Size 240 reaches the EEPROM image\n");
+        EXPECT_EQ(b.Run(op, Icsp8Param(0x7FFFFFFF)).status, 1);  // size x 256 overflows
+        EXPECT_EQ(b.FailInfo(), std::to_string(op) + ":Size 2147483647 reaches the EEPROM image\n");
         EXPECT_EQ(b.Run(op, Icsp8Param(-1)).status, 1);
         EXPECT_EQ(b.FailInfo(), std::to_string(op) + ":Size -1 not supported\n");
     }

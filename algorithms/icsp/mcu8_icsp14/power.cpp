@@ -18,8 +18,8 @@ void RequireSize() {
         std::snprintf(text, sizeof text, "Size %d not supported", size);
         FatalExit(text);
     }
-    LastWord = size * 256 + 255;
-    if (2 * (LastWord + 1) > kEepromAt) {
+    // Compared before LastWord is formed, so a huge size cannot overflow it.
+    if (size > kEepromAt / 2 / 256 - 1) {
         std::snprintf(text, sizeof text, "Size %d reaches the EEPROM image", size);
         FatalExit(text);
     }
