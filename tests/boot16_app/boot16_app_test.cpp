@@ -49,7 +49,7 @@ prjbuild::Project ProjectOf(const StoredJob& job) {
 
 class Boot16FromStoredProject : public ::testing::TestWithParam<StoredJob> {};
 
-TEST_P(Boot16FromStoredProject, AutoProgramsTheBuffer) {
+TEST_P(Boot16FromStoredProject, AutoPrograms) {
     const StoredJob& job = GetParam();
     prjbuild::Project project = ProjectOf(job);
     Bytes& buffer = project.buffers[0];

@@ -12,7 +12,7 @@ Uart1wJob Job(const std::string& description = "") {
     return Uart1wJob(CODEONLY_PROGRAM, description);
 }
 
-TEST(Mcu16Uart1wCodeOnly, ProgramsAndVerifiesTheCodeFlashAtTheFastRate) {
+TEST(Mcu16Uart1wCodeOnly, ProgramVerifyCodeFlashFastRate) {
     Uart1wJob job = Job();
     const ProgramResult r = job.Run("0", "34");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -49,7 +49,7 @@ TEST(Mcu16Uart1wCodeOnly, TheSuppliesStayOn) {
 
 // A signature that is not the ParamBlock's fails Program, Verify, Erase and Security, which
 // run ReadId first; BlankCheck only connects.
-TEST(Mcu16Uart1wCodeOnly, EveryHandlerButBlankCheckChecksTheSignatureFirst) {
+TEST(Mcu16Uart1wCodeOnly, SignatureFirstExceptBlankCheck) {
     for (const char* op : {"3", "4", "5", "6"}) {
         SCOPED_TRACE(op);
         Uart1wJob job = Job();

@@ -53,7 +53,7 @@ TEST(Mcu16UartBootLoader, BlankCheckThenReadIdShareOneDownload) {
 
 // Erase powers the chip off, which clears the loader: Program downloads it again. Program
 // covers the whole flash whatever the ParamBlock's area says (here 512 bytes).
-TEST(Mcu16UartBootLoader, EraseThenProgramDownloadsTwiceAllBlocks) {
+TEST(Mcu16UartBootLoader, EraseProgramDownloadsTwice) {
     LoaderJob job;
     job.SetFlash(RandomBytes(kFlashSize, 12));
     const ProgramResult r = job.Run("0", "53");
@@ -68,7 +68,7 @@ TEST(Mcu16UartBootLoader, EraseThenProgramDownloadsTwiceAllBlocks) {
     EXPECT_EQ(IntMaskBits(job.board), 0u);
 }
 
-TEST(Mcu16UartBootLoader, VerifyReadsEveryBlockOfAProgrammedChip) {
+TEST(Mcu16UartBootLoader, VerifyReadsEveryBlock) {
     LoaderJob job;
     job.SetFlash(job.image);
     const ProgramResult r = job.Run("4");
@@ -105,7 +105,7 @@ struct Failure {
 
 class Mcu16UartBootLoaderFails : public ::testing::TestWithParam<Failure> {};
 
-TEST_P(Mcu16UartBootLoaderFails, WithTheFailureLine) {
+TEST_P(Mcu16UartBootLoaderFails, Line) {
     const Failure& f = GetParam();
     LoaderJob job(f.description);
     job.param.IdMaker = f.idMaker;
@@ -181,7 +181,7 @@ TEST(Mcu16UartBootLoader, ShortProjectIsRefused) {
 }
 
 // The expected byte, then the byte read.
-TEST(Mcu16UartBootLoader, VerifyMismatchNamesExpectedAndReadBytes) {
+TEST(Mcu16UartBootLoader, VerifyMismatchNamesBothBytes) {
     LoaderJob job;
     Bytes held = job.image;
     held[0x1234] ^= 0x5A;

@@ -61,7 +61,7 @@ struct SyncJob {
     Bytes image = Bytes(kFlashEnd, 0xFF);
 };
 
-TEST(Mcu16SyncBoot, ProgramVerifyReadAndBlankCheckOverBothRanges) {
+TEST(Mcu16SyncBoot, ProgramVerifyReadBlankBothRanges) {
     SyncJob job;
     ProgramResult r = job.Run("6");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -167,7 +167,7 @@ struct Failure {
 
 class Mcu16SyncBootFails : public ::testing::TestWithParam<Failure> {};
 
-TEST_P(Mcu16SyncBootFails, WithTheFailureLine) {
+TEST_P(Mcu16SyncBootFails, Line) {
     const Failure& f = GetParam();
     SyncJob job(f.description);
     job.param.ParamWords[0] = f.blockCount;

@@ -167,7 +167,7 @@ std::string Hex(const Bytes& bytes) {
 // Security: at 4800 the synchronisation, the download (header, 920 bytes, their sum) and the
 // hand-over; at 38400 the ready check and one program-block command whose data carry 0x01 at
 // offset 1 and whose CRC is the data's CRC-16/XMODEM.
-TEST(Boot16Traces, LoaderDownloadAndSecurityBlockDecodeWithSigrok) {
+TEST(Boot16Traces, LoaderAndSecurityDecodeWithSigrok) {
     TestBoard board({.target = "ramloader", .trace = {"TXD1", "RXD1"}});
     ParamBlock p = Param("");
     p.IdMaker = 0x11;

@@ -14,7 +14,7 @@ Uart1wJob Job(const std::string& description = "") {
 
 // BlankCheck, Program and Verify of code and data flash in one AUTO run. BlankCheck checks the
 // ParamBlock's range and leaves it alone: the Program and Verify after it still cover 64 KiB.
-TEST(Mcu16Uart1w, BlankCheckProgramAndVerifyCoverTheParamBlockRange) {
+TEST(Mcu16Uart1w, BlankProgramVerifyParamRange) {
     Uart1wJob job = Job();
     const ProgramResult r = job.Run("0", "234");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -82,7 +82,7 @@ TEST(Mcu16Uart1w, SecurityFlagsForbidEraseAfterTheReset) {
 
 // Security once connected by ReadId does not connect again; Security after a handler that
 // switched the chip off (Erase) does.
-TEST(Mcu16Uart1w, SecurityConnectsOnlyWhenTheChipIsNotConnected) {
+TEST(Mcu16Uart1w, SecurityConnectsOnlyIfNotConnected) {
     for (const char* seq : {"16", "56"}) {
         SCOPED_TRACE(seq);
         Uart1wJob job = Job();
@@ -119,7 +119,7 @@ struct Failure {
 
 class Mcu16Uart1wFails : public ::testing::TestWithParam<Failure> {};
 
-TEST_P(Mcu16Uart1wFails, WithTheFailureLine) {
+TEST_P(Mcu16Uart1wFails, Line) {
     const Failure& f = GetParam();
     Uart1wJob job = Job(f.description);
     job.SetEnd(f.end);

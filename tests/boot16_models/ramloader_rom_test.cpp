@@ -139,7 +139,7 @@ TEST(RamLoaderRom, BlocksWithTheirCrcAndAndProgramming) {
 
 // The program waits 40 ms before it takes the blank check's result and 4000 ms before the
 // erase's: the model answers within those.
-TEST(RamLoaderRom, BlankCheckAndEraseAnswerWithinTheirFixedWaits) {
+TEST(RamLoaderRom, BlankCheckAndEraseFixedWaits) {
     Rig rig;
     rig.Start();
     std::vector<Answer> blank = rig.Send({0x48, 0x00, 0x00, 0xFF});

@@ -64,7 +64,7 @@ struct Rig {
     uint64_t now = 0;
 };
 
-TEST(SyncBootChip, LeastSignificantBitFirstWithBusyAfterEveryByte) {
+TEST(SyncBootChip, LsbFirstBusyAfterEveryByte) {
     Rig rig;
     rig.IdCheck(0x00);  // a blank chip takes any ID
     EXPECT_EQ(rig.Status(), (Bytes{0x80, 0x0C}));

@@ -43,7 +43,7 @@ TEST(SingleWireLine, BoardBytesCrossOnlyWhileItStaysHigh) {
     EXPECT_FALSE(line.Heard(1000 + 3 * kFrame, b, f)) << "the cut byte is lost";
 }
 
-TEST(SingleWireLine, TargetBytesReachTheBoardOnlyWhileItStaysLow) {
+TEST(SingleWireLine, TargetBytesOnlyWhileLineLow) {
     SingleWireLine line;
     line.Direction(true, 0);
     line.Direction(false, 5000);

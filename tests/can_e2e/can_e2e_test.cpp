@@ -189,7 +189,7 @@ const ReadFault kReadFaults[] = {
 
 class CanReadFault : public ::testing::TestWithParam<ReadFault> {};
 
-TEST_P(CanReadFault, FailsWithItsLineAndResult) {
+TEST_P(CanReadFault, LineAndResult) {
     const ReadFault& f = GetParam();
     CanBoard board(f.peer);
     if (f.sent) board.PeerSends(RandomBytes(static_cast<size_t>(f.sent), 5));

@@ -21,7 +21,7 @@ std::vector<std::string> Texts(const ProbeResult& r) {
     return texts;
 }
 
-TEST(CortexmLayer, BlankCheckInTheAreasBlocksAgainstItsBlankValue) {
+TEST(CortexmLayer, BlankCheckAgainstAreaBlankValue) {
     const struct {
         const char* what;
         Bytes written;  // at offset 0xA04 of a zeroed area
@@ -59,7 +59,7 @@ TEST(CortexmLayer, TheRetryBudgetIsTheProgramsOwn) {
 }
 
 // A halted core reads C_HALT | C_DEBUGEN in the low bits of DHCSR.
-TEST(CortexmLayer, APollThatRunsOutReportsTheValueReadInItsTriple) {
+TEST(CortexmLayer, PollRunOutReportsValueInTriple) {
     SwdBoard board(kLayerProbe);
     board.Box().WriteParam(SwdParam(0, 0x1000));
     EXPECT_EQ(board.Run(std::to_string(kOpPoll)).status, 1);

@@ -95,7 +95,7 @@ class EveryOperation : public testing::TestWithParam<Case> {
 
 #define EXPECT_DONE(r, pb) EXPECT_EQ((r).status, 5) << (r).out << (pb).board.FailInfo()
 
-TEST_P(EveryOperation, FlashOptionsAndOtp) {
+TEST_P(EveryOperation, FlashOptionsOtp) {
     ProgramBoard pb(program(), mode());
     const SwdBoard& b = pb.board;
     const uint32_t from = pb.RangeStart();
@@ -198,7 +198,7 @@ TEST_P(EveryOperation, AutoSequence) {
 // Each main-flash handler of one AUTO run starts from the area's start, whatever the handler
 // before it left: with a word the chip cannot take (already 0), Read returns the chip's bytes
 // (not the buffer that Program fetched) and Verify finds that word.
-TEST_P(EveryOperation, HandlersStartAtArea) {
+TEST_P(EveryOperation, HandlersAtArea) {
     ProgramBoard pb(program(), mode());
     const uint32_t bad = pb.RangeStart() + 0x10;
     pb.board.SetFlash(bad, {0, 0, 0, 0});
@@ -242,13 +242,17 @@ TEST(OptionByte, ReadProtectionCodes) {
 const SwdProgram* const kPrograms[] = {&DualBank(), &SingleBank(), &SingleBankStrict()};
 const Mode* const kModes[] = {&kRemote, &kFile};
 
-INSTANTIATE_TEST_SUITE_P(Programs, EveryOperation,
+INSTANTIATE_TEST_SUITE_P(Swd, EveryOperation,
                          testing::Combine(testing::ValuesIn(kPrograms), testing::ValuesIn(kModes)),
                          [](const testing::TestParamInfo<Case>& info) {
-                             // Without the programs' common "mcu32_swd_", to keep names short.
+                             // Without the programs' common "mcu32_swd_" and their "bank", to
+                             // keep names short: dual_Remote, single_strict_File.
                              const std::string_view family = "mcu32_swd_";
                              std::string program = std::get<0>(info.param)->name;
                              if (program.starts_with(family)) program.erase(0, family.size());
+                             if (const size_t bank = program.find("bank");
+                                 bank != std::string::npos)
+                                 program.erase(bank, 4);
                              return program + "_" + std::get<1>(info.param)->name;
                          });
 

@@ -42,7 +42,7 @@ bool Has(const std::vector<std::string>& seen, const std::string& what) {
     return std::find(seen.begin(), seen.end(), what) != seen.end();
 }
 
-TEST(ControlProgramRoad, StoreSelectAutoAndTheChipHoldsTheImage) {
+TEST(ControlProgramRoad, StoreSelectAutoChipHoldsImage) {
     Board board("target = cortexm-swd\ntarget.preset = m4-dual-2m\n");
     // A chip with old contents, so that AUTO must erase it first.
     board.WriteFile("/.board/cortexm-swd.mem", [] {

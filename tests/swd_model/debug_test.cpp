@@ -32,7 +32,7 @@ TEST(DebugCore, RefusedHaltNeverShowsSHalt) {
     EXPECT_EQ(b.Read(kDhcsr) & kHaltedMask, kCHalt | kCDebugEn);
 }
 
-TEST(DebugCore, ResetLineAndAircrResetStopAtTheResetVectorWithVectorCatch) {
+TEST(DebugCore, ResetsStopAtVectorWithCatch) {
     Bench b;
     // A vector table in flash: initial SP and reset handler.
     const SectorFlashStore& store = b.Store();
@@ -130,7 +130,7 @@ TEST(DebugUnits, OnTheChipsBus) {
     }
 }
 
-TEST(DebugCore, SystemResetRelocksTheFlashControllerAndKeepsSram) {
+TEST(DebugCore, SystemResetRelocksFlashKeepsSram) {
     Bench b;
     b.Write(0x20000010, 0xCAFEF00D);
     b.Write(flashreg::kBase + flashreg::kKeyr, flashreg::kKey1);

@@ -41,7 +41,7 @@ struct FlashBench : Bench {
     }
 };
 
-TEST(SectorFlash, KeysUnlockAndAWriteWithLockAppliesItsBitsFirst) {
+TEST(SectorFlash, KeysUnlockLockWriteBitsFirst) {
     FlashBench b;
     EXPECT_EQ(b.Reg(kCr), kCrLock);
     b.SetReg(kCr, 0x201);
@@ -62,7 +62,7 @@ TEST(SectorFlash, KeysUnlockAndAWriteWithLockAppliesItsBitsFirst) {
     EXPECT_EQ(wrong.Reg(kCr), 0u);
 }
 
-TEST(SectorFlash, ProgrammingOnlyClearsBitsAndChecksItsPreconditions) {
+TEST(SectorFlash, ProgramClearsBitsPreconditions) {
     FlashBench b;
     b.ProgramWords(0x08000000, {0xFFFF0000, 0x12345678});
     b.Write(0x08000000, 0x12345678);
@@ -229,7 +229,7 @@ TEST(SectorFlash, FlashSizeWord) {
     }
 }
 
-TEST(SectorFlash, OptionWriteThenLockAndReadProtectionRegression) {
+TEST(SectorFlash, OptionWriteLockRdpRegression) {
     FlashBench b;
     b.ProgramWords(0x08000000, {0x11223344});
     b.OptionUnlock();
@@ -268,7 +268,7 @@ TEST(SectorFlash, Level2IsIrreversibleAndSilencesTheDebugPort) {
     EXPECT_EQ(host.DpRead(0, v), 7);
 }
 
-TEST(SectorFlash, WriteProtectionPerSectorAndSecondBankThroughOptcr1) {
+TEST(SectorFlash, WriteProtectSectorBank2Optcr1) {
     FlashBench b;
     b.OptionUnlock();
     b.SetReg(kOptCr1, 0x0FFE0000);  // bank 2: sector 12 protected
@@ -304,7 +304,7 @@ TEST(SectorFlash, OtpProgramsOnceAndItsLockBytesFreezeBlocks) {
     EXPECT_EQ(b.Read(0x1FFF7820), 0x01020304u);
 }
 
-TEST(SectorFlash, MemoryPersistsAndPowerLossCorruptsTheWordBeingProgrammed) {
+TEST(SectorFlash, PersistsAndPowerLossCorruptsWord) {
     FlashBench b;
     b.ProgramWords(0x08000000, {0x0BADF00D});
     {

@@ -78,7 +78,7 @@ TEST(UartBootFromStoredProject, AutoProgramsTheBuffer) {
     ExpectChipHolds(board, buffer);
 }
 
-TEST(UartBootFromStoredProject, AutoInDllModeProgramsTheStoredBuffer) {
+TEST(UartBootFromStoredProject, AutoInDllModeProgramsBuffer) {
     const prjbuild::Project project = BootProject();
     const Bytes& buffer = project.buffers[0];
     Board board("target = uartboot\ntarget.idcode = " + IdCodeOf(buffer) + "\n");

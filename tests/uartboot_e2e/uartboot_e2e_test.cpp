@@ -108,7 +108,7 @@ std::string Text(const ProgramResult& r) {
     return all + r.out;
 }
 
-TEST(Mcu32UartBoot, AutoErasesBlankChecksThenProgramsAndVerifies) {
+TEST(Mcu32UartBoot, AutoEraseBlankProgramVerify) {
     Job job;
     job.Flash(RandomBytes(kUserBytes, 7), RandomBytes(kDataBytes, 8));  // old contents
     std::strncpy(job.param.AutoSeq, "651", sizeof job.param.AutoSeq);
@@ -128,7 +128,7 @@ TEST(Mcu32UartBoot, AutoErasesBlankChecksThenProgramsAndVerifies) {
     EXPECT_TRUE(r.Has("145/100/"));
 }
 
-TEST(Mcu32UartBoot, ReadReturnsDataAreaThenUserAreaAtTheirBufferAddresses) {
+TEST(Mcu32UartBoot, ReadDataThenUserAtBufferAddrs) {
     Job job;
     const Bytes user = RandomBytes(kUserBytes, 3), data = RandomBytes(kDataBytes, 4);
     job.Flash(user, data);
@@ -173,7 +173,7 @@ void PrintTo(const Failure& f, std::ostream* os) {
 
 class Mcu32UartBootFails : public ::testing::TestWithParam<Failure> {};
 
-TEST_P(Mcu32UartBootFails, WithTheFailureLine) {
+TEST_P(Mcu32UartBootFails, Line) {
     const Failure& f = GetParam();
     Job job(f.description);
     job.Flash(job.pc.user, job.pc.data);  // what the buffer holds
