@@ -58,7 +58,7 @@ TEST(Entry, FirstSixOnlyAfterExactlyFiveExtraClocks) {
     }
 }
 
-TEST(Regout, VisiLeastSignificantBitFirstChangingOnFallingEdges) {
+TEST(Regout, VisiLsbFirstChangingOnFallingEdges) {
     Bench b;
     Host h(b);
     h.PowerOn();

@@ -96,7 +96,7 @@ std::vector<FailCase> Cases() {
     return cases;
 }
 
-TEST(Failures, FailInfoLinesAndTexts) {
+TEST(Failures, ControllerFailInfoLinesAndTexts) {
     for (const FailCase& c : Cases()) {
         CtlBoard board(c.program, c.board);
         ParamBlock p = CtlParam(c.program, 0x2000);
