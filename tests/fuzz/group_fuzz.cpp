@@ -1,8 +1,9 @@
 // A group file on the card as the control program reads it for a group run and for the PC's
 // project list: whatever the file holds, ReadGroup answers -1, 0 or a member count of 1 to 32,
-// and a group it takes names only project files of the card's own directory that exist (the
-// card holds m0.prj and m1.prj; a file of that name beside the card and one in a directory of
-// it are there to be reached by a name that leaves the card). The list stays in its buffer.
+// and a group it takes names only project files of the card's own directory that exist, in
+// any case of their letters as the card's lookup has it (the card holds m0.prj and m1.prj; a
+// file of that name beside the card and one in a directory of it are there to be reached by a
+// name that leaves the card). The list stays in its buffer.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "board_sandbox.h"
 #include "group.h"
+#include "platform.h"
 #include "prjlist.h"
 #include "store.h"
 
@@ -39,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const char* name = GroupNames[i];
             if (strnlen(name, sizeof GroupNames[i]) == sizeof GroupNames[i]) std::abort();
             struct stat st {};
-            if (!PcNameSafe(name) || ::stat((fuzz::Board() + "/tmp/mmc/" + name).c_str(), &st) != 0)
+            if (!PcNameSafe(name) ||
+                plat::Stat(("/tmp/mmc/" + std::string(name)).c_str(), &st) != 0)
                 std::abort();
         }
     }
