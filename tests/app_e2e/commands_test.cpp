@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
             "update_bad_type", 49, 10, 0, "9.9", {{129, 3}, {129, 4}}, "#D:update file :10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Commands, RunIndexRefusesMissingAndShortParameterBlocks) {
+TEST(Commands, RunIndexRefusesMissingAndShortParamBlocks) {
     Board board;
     board.Start();
     board.Remote();

@@ -144,7 +144,7 @@ struct KindCase {
 
 class ProgramKind : public RemoteRun, public ::testing::WithParamInterface<KindCase> {};
 
-TEST_P(ProgramKind, CommandLineAndReply) {
+TEST_P(ProgramKind, CommandAndReply) {
     const KindCase& c = GetParam();
     prjbuild::ParamFields fields;
     fields.opNames = "First,Second";

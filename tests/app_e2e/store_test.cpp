@@ -36,7 +36,7 @@ std::string PythonWordSum(const std::string& hostPath) {
     return text;
 }
 
-TEST(Store, StoredProjectIsCheckedListedSentSelectedAndRemoved) {
+TEST(Store, ProjectIsCheckedListedSentSelectedRemoved) {
     Board board;
     board.Start();
     board.Remote();
@@ -222,7 +222,7 @@ void PrintTo(const Refusal& c, std::ostream* os) {
 
 class RefusedTransfer : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(RefusedTransfer, LeavesNoDataOnTheLink) {
+TEST_P(RefusedTransfer, LeavesNoDataOnLink) {
     const Refusal& c = GetParam();
     Board board;
     board.Start();

@@ -124,9 +124,9 @@ const Failure kFailures[] = {
     {"SpeedClass32", true, "", kOpVerify, "3:Speed class out of range", SpeedClass3, true},
 };
 
-class ByteEngineFailure : public ::testing::TestWithParam<Failure> {};
+class ByteFailure : public ::testing::TestWithParam<Failure> {};
 
-TEST_P(ByteEngineFailure, ReportsItsLine) {
+TEST_P(ByteFailure, ReportsItsLine) {
     const Failure& f = GetParam();
     BdmJob job(f.mcu32 ? MCU32_PATH : BYTEENG_PATH, f.mcu32 ? "mcu32" : "byteeng",
                std::string(f.board) + "\n", true, "BDMBYTE");
@@ -150,7 +150,7 @@ TEST_P(ByteEngineFailure, ReportsItsLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bdm, ByteEngineFailure, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Bdm, ByteFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST_P(Mcu16Failure, ReportsItsLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mcu16Bdm, Mcu16Failure, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Bdm16, Mcu16Failure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
 
 // Verify names the image offset, the byte read and the byte wanted.

@@ -158,7 +158,7 @@ uint16_t ReadIndex(const Job& job) {
     return static_cast<uint16_t>(r.blocks.back()[3] << 8 | r.blocks.back()[2]);
 }
 
-TEST_P(BmiModes, IndexWrittenOverUartAndSwdReadBack) {
+TEST_P(BmiModes, IndexWrittenOverUartAndSwd) {
     Job job("", GetParam());
     EXPECT_EQ(ReadIndex(job), 0xFFFF) << "factory-fresh";
     job.param.ConfigBlock[2] = 0x30;

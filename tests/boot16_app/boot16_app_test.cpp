@@ -100,7 +100,7 @@ void SyncBootParam(ParamBlock& p) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Programs, Boot16FromStoredProject,
+    Jobs, Boot16FromStoredProject,
     ::testing::Values(StoredJob{"Uart1w",
                                 UART1W_PROGRAM,
                                 "target = uart1w\ntarget.preset = code32k\n",

@@ -39,7 +39,7 @@ struct LoaderJob {
 };
 
 // BlankCheck, then ReadId on the connection it left: one synchronisation, one download.
-TEST(Mcu16UartBootLoader, BlankCheckThenReadIdShareOneDownload) {
+TEST(Mcu16UartBootLoader, BlankCheckThenReadIdOneDownload) {
     LoaderJob job;
     const ProgramResult r = job.Run("0", "21");
     ASSERT_EQ(r.status, 5) << Text(r) << job.board.FailInfo();
@@ -116,7 +116,7 @@ TEST_P(Mcu16UartBootLoaderFails, Line) {
     ExpectFailure(r, job.board, f.failInfo, f.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, Mcu16UartBootLoaderFails,
+INSTANTIATE_TEST_SUITE_P(Chip, Mcu16UartBootLoaderFails,
                          ::testing::Values(Failure{.name = "IdMakerDiffers",
                                                    .op = "1",
                                                    .failInfo = "1:000011-0022-0000\n",

@@ -96,7 +96,7 @@ TEST(SyncBootChip, IdCheckAgainstItsOwnFlash) {
     EXPECT_EQ(strict.Status()[1], 0x0C);
 }
 
-TEST(SyncBootChip, LockedBlocksRefuseEraseAndProgramTill0x75) {
+TEST(SyncBootChip, LockedBlocksRefuseEraseProgramTill0x75) {
     Rig rig;
     rig.IdCheck(0x00);
     rig.Write({0x77, 0xF0, 0x00, 0xD0});  // lock the block at 0xF000

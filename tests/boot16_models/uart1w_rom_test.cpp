@@ -82,7 +82,7 @@ TEST(Uart1wRom, EntryByteFirstThenCheckedFrames) {
         << "a block address off the 1-KiB grid";
 }
 
-TEST(Uart1wRom, RateSetChangesTheRateForTheBytesAfterItsReply) {
+TEST(Uart1wRom, RateSetTakesEffectAfterItsReply) {
     Rig rig;
     rig.Enter();
     EXPECT_EQ(rig.Status(Command({0x9A, 0x01, 0x21})), (Bytes{kStAck, 0x01, 0x21}));
@@ -92,7 +92,7 @@ TEST(Uart1wRom, RateSetChangesTheRateForTheBytesAfterItsReply) {
     EXPECT_EQ(rig.Status(Command({0x9A, 0x04, 0x21})), Bytes{kStParameterError});
 }
 
-TEST(Uart1wRom, ProgrammingClearsBitsAndRefusesBlocksNotBlank) {
+TEST(Uart1wRom, ProgramClearsBitsRefusesBlocksNotBlank) {
     Rig rig;
     rig.Enter();
     rig.code[0x400 + 5] = 0x7F;                                                 // block 1 not blank

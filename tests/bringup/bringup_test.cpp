@@ -174,7 +174,7 @@ TEST(Identity, IspsnForms) {
     EXPECT_EQ(Captured(), "#E:cann't open proc cmdline \n");
 }
 
-TEST(Identity, TheGeneratedCommandLineNamesTheHardwareVersion) {
+TEST(Identity, CommandLineNamesTheHardwareVersion) {
     ASSERT_EQ(InitDevNodes(), 1);
     for (int hw : {0, 1, 2}) {
         sim::PrepareBoard(Root(), "board.hwversion = " + std::to_string(hw));

@@ -134,7 +134,7 @@ TEST_F(Spi, ExchangesBytesWithTheSelectedChipOnly) {
     Deselect();
 }
 
-TEST_F(Spi, BlocksStopAt256BytesAndTheClockDividerSetsTheBitTime) {
+TEST_F(Spi, BlocksStopAt256BytesDividerSetsBitTime) {
     Select();
     for (unsigned b : {0x03u, 0u, 0u, 0u}) SpiSendByte(b);
     std::vector<uint8_t> block(300, 0);

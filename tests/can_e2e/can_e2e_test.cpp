@@ -97,7 +97,7 @@ TEST(CanSend, SevenBytesGoInOneSingleFrame) {
     EXPECT_EQ(board.PeerGot(), m);
 }
 
-TEST(CanSend, TwentyBytesAreAFirstFrameAndTwoConsecutiveFrames) {
+TEST(CanSend, TwentyBytesAreFirstAndTwoConsecutiveFrames) {
     CanBoard board;
     const Bytes m = RandomBytes(20, 2);
     EXPECT_EQ(board.Send(m), "#D:FS0 BS0 STmin 0\nCanSend = 8\n");
@@ -176,7 +176,7 @@ struct ReadFault {
 
 const ReadFault kReadFaults[] = {
     {"FirstFrameAnnounces21", "can.peer.fault = wrong-length\n", 20, 20, "#E:Can_Read1\n", -1},
-    {"SingleFrameOfOtherLength", "", 7, 5, "#E:Can_Read1\n", -1},
+    {"SingleFrameBadLength", "", 7, 5, "#E:Can_Read1\n", -1},
     {"WrongSequence", "can.peer.fault = wrong-sn\n", 20, 20, "#E:Can_Read3\n", -3},
     {"WrongSequenceLast", "can.peer.fault = wrong-sn\n", 21, 21, "#E:Can_Read4\n", -4},
     {"ShortLastFrame", "can.peer.fault = short\n", 20, 20, "#E:Can_Recv timeout\n", -1},

@@ -104,7 +104,7 @@ TEST_P(EepromFailure, ReportsItsLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Eeprom, EepromFailure, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Chip, EepromFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
 
 // A page size the walk cannot use is refused before the chip is powered or addressed.

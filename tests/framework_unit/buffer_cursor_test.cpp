@@ -15,7 +15,7 @@ class BufferCursor : public ::testing::Test {
     void SetUp() override { BufCursor = 0; }
 };
 
-TEST_F(BufferCursor, ValuesAreLittleEndianAndAdvanceByTheirWidth) {
+TEST_F(BufferCursor, ValuesAreLittleEndianAndAdvanceByWidth) {
     const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
     std::copy(std::begin(bytes), std::end(bytes), buffer.data());
     EXPECT_EQ(GetByte(), 0x11);

@@ -16,7 +16,7 @@ class HostRecords : public ::testing::Test {
     void TearDown() override { WorkMode = 0; }
 };
 
-TEST_F(HostRecords, TextIsCutTo39CharactersAndByte47IsAlwaysZero) {
+TEST_F(HostRecords, TextIsCutTo39CharsAndByte47IsZero) {
     SendText(std::string(100, 'x').c_str());
     auto rec = pc.Record();
     ASSERT_TRUE(rec);

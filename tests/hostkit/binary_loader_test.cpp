@@ -114,7 +114,7 @@ TEST_F(BinaryLoaderTest, NothingCopiedWithoutFailure) {
     }
 }
 
-TEST_F(BinaryLoaderTest, RefusesMissingEmptyAndNegativeOffsets) {
+TEST_F(BinaryLoaderTest, RefusesMissingEmptyNegativeOffsets) {
     WriteBytes(Path("src"), Pattern(16, 1));
     WriteBytes(Path("empty"), {});
     MakeBuffer("dst", 8, 0x77);
@@ -129,7 +129,7 @@ TEST_F(BinaryLoaderTest, RefusesMissingEmptyAndNegativeOffsets) {
     EXPECT_EQ(std::filesystem::file_size(Path("empty")), 0u);
 }
 
-TEST_F(BinaryLoaderTest, LargeFilesGoThroughWindowsWithProgress) {
+TEST_F(BinaryLoaderTest, LargeFilesGoInWindowsWithProgress) {
     // 160 MiB on both sides: windows of 64 MiB at 0, 40 and 80 percent of the source.
     constexpr uint64_t kSize = 160ull << 20;
     Bytes tail = Pattern(4096, 9);

@@ -41,7 +41,7 @@ bool BoardAccepts(const Bytes& file) {
     return sum == word7;
 }
 
-TEST_F(SerialNumberTest, PluginCallsPassTheArgumentsOfEachKind) {
+TEST_F(SerialNumberTest, PluginCallsPassArgumentsOfEachKind) {
     const U16 k1 = Plugin(1), k2 = Plugin(2);
     EXPECT_EQ(SNInit(1, k1.c_str(), 100, 2, 3, 99, 99), 100 + 4 + 9);
     EXPECT_EQ(SNInit(2, k2.c_str(), 100, 99, 99, 2, 3), 100 + 4 + 9);
@@ -142,7 +142,7 @@ TEST_F(SerialNumberTest, ListLines) {
     EXPECT_EQ(SNToBuffer(nullptr, 0, nullptr), 1);
 }
 
-TEST_F(SerialNumberTest, LineLongerThanALineHoldsIsRefusedWhole) {
+TEST_F(SerialNumberTest, OverlongLineIsRefusedWhole) {
     auto values = [](const char* head, int count) {
         std::string line = head;
         for (int i = 0; i < count; ++i) line += " 41";

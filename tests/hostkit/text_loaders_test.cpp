@@ -66,7 +66,7 @@ TEST_F(TextLoaderTest, IntelHexFromBothPeersLoadsLikeSrecCat) {
     }
 }
 
-TEST_F(TextLoaderTest, SRecordsOfEveryAddressLengthLikeSrecCat) {
+TEST_F(TextLoaderTest, SRecordsOfEachAddressSizeLikeSrecCat) {
     for (int length : {2, 3, 4}) {
         std::string name = "s" + std::to_string(length) + ".srec";
         // S1 records cannot reach 0x1FE80; keep their image below 64 KiB.

@@ -106,7 +106,7 @@ TEST_P(Pchost, FeedsAndSavesBlocksAndPrintsRecords) {
     EXPECT_EQ(box_.Read("/.board/out.bin"), block);
 }
 
-TEST_P(Pchost, TextsAreCutTo39CharactersWithByte47Zero) {
+TEST_P(Pchost, TextsAreCutTo39CharsWithByte47Zero) {
     int status = 0;
     auto lines = Exchange(kTexts, {"until=128"}, &status);
     EXPECT_EQ(status, 5);
@@ -132,7 +132,7 @@ TEST_P(Pchost, WaitsAreBounded) {
 
 // pchost's command reaches the control program, which chooses its mode and answers: remote
 // mode over USB, and LAN mode 5 with pchost as the server the LAN board connects to.
-TEST(PchostCommands, TheControlProgramChoosesItsModeAndAnswers) {
+TEST(PchostCommands, ControlProgramChoosesItsModeAndAnswers) {
     const struct {
         const char* description;
         std::vector<std::string> link;

@@ -54,7 +54,7 @@ class TcpLink : public ::testing::Test {
     int pc = -1;
 };
 
-TEST_F(TcpLink, RecordsGoOutByteExactWithTheTextCutAndByte47Zero) {
+TEST_F(TcpLink, RecordsAreByteExactWithTextCutAndByte47Zero) {
     SendText(std::string(100, 'x').c_str());
     std::vector<uint8_t> want(48, 0);
     want[0] = 139;
@@ -140,7 +140,7 @@ TEST_F(TcpLink, LossInTheControlProgramIsReportedAndSticks) {
     EXPECT_EQ(LinkLost, 1);
 }
 
-TEST_F(TcpLink, LossInAnAlgorithmProgramEndsItWithTheFailureLine) {
+TEST_F(TcpLink, LossEndsAlgorithmProgramWithFailureLine) {
     ParentSide = 0;
     close(pc);
     pc = -1;

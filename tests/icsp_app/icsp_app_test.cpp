@@ -171,7 +171,7 @@ const Family kFamilies[] = {
 
 class IcspFromStoredProject : public testing::TestWithParam<const Family*> {};
 
-TEST_P(IcspFromStoredProject, AutoProgramsTheBuffer) {
+TEST_P(IcspFromStoredProject, AutoProgramsBuffer) {
     const Family& f = *GetParam();
     {
         Board board(std::string("target = ") + f.target + "\ntarget.preset = " + f.preset + "\n");

@@ -36,7 +36,7 @@ const Refusal kRefusals[] = {
 };
 
 // Refused before a supply switches or PGC moves.
-TEST(Mended, UnwalkableSizesAreRefusedBeforeTheChipIsTouched) {
+TEST(Mended, UnwalkableSizesRefusedBeforeTheChipIsTouched) {
     for (const Refusal& c : kRefusals) {
         IcspBoard b(c.program, c.preset);
         const std::string what = std::string(c.program.name) + " op " + std::to_string(c.op) +

@@ -71,7 +71,7 @@ TEST(TimedWire, HalfPeriodBySpeedClass) {
 }
 
 // The levels are set by the first connection of the process only.
-TEST(TimedWire, SecondOpenSwitchesTheSuppliesButSetsNoLevels) {
+TEST(TimedWire, SecondOpenSwitchesSuppliesButSetsNoLevels) {
     IcspBoard b(kTimedProbe, "a-22016");
     b.Remove("/.board/supplies");  // from the board's bring-up on
     ASSERT_EQ(b.Run(2, IcspParam(b.Chip().deviceId, {0, 0, 0, 0})).status, 5) << b.FailInfo();

@@ -32,7 +32,7 @@ TEST(Icsp8Entry, EitherSupplyOrderAndLosingEitherEndsIt) {
 }
 
 // The 12-bit family starts at its configuration word; one increment takes it to word 0.
-TEST(Icsp8Entry, TwelveBitCounterStartsAtTheConfigurationWord) {
+TEST(Icsp8Entry, TwelveBitCounterStartsAtTheConfigWord) {
     Bench b("b12-512");
     b.Memory().SetConfig(15, 0xABC);
     b.Memory().SetWord(0, 0x123);

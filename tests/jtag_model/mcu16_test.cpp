@@ -132,7 +132,7 @@ TEST(Mcu16, MemoryAndFlashOpenOnlyAfterTheConnect) {
     EXPECT_EQ(b.cmd.ReadAt(kMcu16FlashBase), 0x1234);
 }
 
-TEST(Mcu16, PageProgramSetsBitsAndKeepsTheFlashBusyForItsTime) {
+TEST(Mcu16, PageProgramSetsBitsKeepsFlashBusyForItsTime) {
     Mcu16Bench b;
     b.target.Store().Flash()[0x100] = 0x80;
     b.cmd.Connect();

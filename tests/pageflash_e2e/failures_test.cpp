@@ -73,7 +73,7 @@ TEST_P(PageFlashFailure, ReportsItsLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pageflash, PageFlashFailure, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Page, PageFlashFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
 
 // A chip set to 256-byte pages fails every operation at power-on.

@@ -291,7 +291,7 @@ TEST(DisplayBuffer, ChangeAndChangeBackWritesBoth) {
     EXPECT_EQ(board.ReadFile("/tmp/mmc/t.prj"), before) << "the file holds the value shown";
 }
 
-TEST(DisplayBuffer, ChangedWordStaysWhenAnotherAddressIsShown) {
+TEST(DisplayBuffer, ChangedWordStaysWhenOtherAddressShown) {
     Board board(kTools);
     const Bytes head{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     OpenTool(board, BufferProject(head), 1);

@@ -51,7 +51,7 @@ struct Rig {
 
 // Buffer writes wrap at the end of the 264-byte buffer; 0x88 ANDs the buffer into the page,
 // 0x83 erases it first.
-TEST(DataFlashChip, BufferWrapsAndProgramsWithOrWithoutErase) {
+TEST(DataFlashChip, BufferWrapsProgramsWithOrWithoutErase) {
     Rig rig;
     rig.Frame(Rig::At(0x84, 0, 0), Bytes(264, 0x0F));
     rig.Frame(Rig::At(0x84, 0, 260), {1, 2, 3, 4, 5, 6});

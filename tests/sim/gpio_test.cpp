@@ -31,7 +31,7 @@ class Driver : public sim::GpioDevice {
     }
 };
 
-TEST(Gpio, DatReadsLatchesForOutputsAndResolvedLevelsForInputs) {
+TEST(Gpio, DatReadsOutputLatchesAndResolvedInputs) {
     plat::RegWindow gpio = MapGpio();
     ASSERT_TRUE(gpio);
     Driver driver;

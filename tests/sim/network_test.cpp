@@ -94,7 +94,7 @@ TEST(RawSocket, EchoRequestsAnsweredByReachableHosts) {
     EXPECT_EQ(plat::Close(fd), 0);
 }
 
-TEST(RawSocket, NoiseArrivesBeforeEveryAnswerAndFaultsRefuse) {
+TEST(RawSocket, NoiseBeforeEveryAnswerAndFaultsRefuse) {
     simtest::WriteFile(SandboxRoot() + "/.board/board.conf", "lan.echo.noise = foreign, short\n");
     const int fd = plat::OpenRawSocket("icmp", 51200);
     ASSERT_GE(fd, 0);

@@ -70,7 +70,7 @@ class EchoNode : public sim::NodeModel {
 };
 SIM_REGISTER(sim::RegisterNode("/dev/seldom", [] { return std::make_unique<EchoNode>(); }));
 
-TEST(DeviceNodes, RegisteredDriversReplaceTheRecordingDefault) {
+TEST(DeviceNodes, RegisteredDriversReplaceRecordingDefault) {
     const std::string& root = SandboxRoot();
     plat::System("mknod /dev/seldom c 61 0");
     plat::System("mknod /dev/iic c 53 0");

@@ -83,7 +83,7 @@ TEST(NorSpiGlobalUnlock, UnlockBeforeEraseAndProgram) {
 
 // nor_spi_globalunlock's Verify compares the array only, whatever the status registers hold;
 // a device code above 0x7FFF is reported as a negative 16-bit value (eight hex digits).
-TEST(NorSpiGlobalUnlock, VerifyIgnoresStatusAndWideDeviceCode) {
+TEST(NorSpiGlobalUnlock, VerifyIgnoresStatusAndWideDevCode) {
     Job job(NOR_UNLOCK, "globallock4m");
     job.param.IdMaker = 0xBF;
     job.param.IdDevice = 0x2642;

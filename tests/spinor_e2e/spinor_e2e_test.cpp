@@ -88,7 +88,7 @@ TEST(NorSpiSectorUnprotect, AutoErasesProgramsAndVerifies) {
 
 // A failed BlankCheck inside AUTO ends its loop at the first byte and takes the retry path:
 // Erase in between, BlankCheck again, then the rest of the sequence.
-TEST(NorSpiSectorUnprotect, BlankCheckInAutoRetriesAfterErase) {
+TEST(NorSpiSectorUnprotect, AutoBlankCheckRetriesAfterErase) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
     chip.Put(0, RandomBytes(0x8000, 11));
@@ -191,7 +191,7 @@ TEST(NorSpiSectorUnprotect, ProgramPageModes) {
     }
 }
 
-TEST(NorSpiSectorUnprotect, VerifyReportsDiffAddressAndMasks) {
+TEST(NorSpiSectorUnprotect, VerifyReportsDiffAddressMasks) {
     Job job(Description("hybrid32m_bottom"));
     Chip chip = job.MakeChip();
     const Bytes image = RandomBytes(0x3000, 4);
@@ -253,7 +253,7 @@ TEST(NorSpiSectorUnprotect, ReadReturnsAreaKeepsConfigBlock) {
 }
 
 // The loops look at [start, length): a stray byte just outside passes, just inside fails.
-TEST(NorSpiSectorUnprotect, BlankCheckAndVerifyStopAtAreaEnd) {
+TEST(NorSpiSectorUnprotect, BlankCheckVerifyStopAtAreaEnd) {
     struct Case {
         uint32_t at;
         bool inside;

@@ -39,7 +39,7 @@ class FlashromAgainstModel : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(FlashromAgainstModel, IdentifiesTheFourByteHybridPreset) {
+TEST_F(FlashromAgainstModel, IdentifiesFourByteHybridPreset) {
     Server server("hybrid32m_bottom", dir_, "127.0.53.1");
     ASSERT_GT(server.port(), 0);
     const ToolRun run = Flashrom(server, "");
@@ -82,7 +82,7 @@ TEST_F(FlashromAgainstModel, WritesVerifiesReadsBackAndErases) {
 
 // The hybrid preset with its refused-command rules: flashrom erases and writes the two split
 // sectors and the 64-KiB sector above them (a layout keeps the run short) and verifies them.
-TEST_F(FlashromAgainstModel, WritesTheHybridPresetsSplitSectors) {
+TEST_F(FlashromAgainstModel, WritesHybridPresetsSplitSectors) {
     Server server("hybrid32m_bottom", dir_, "127.0.53.3");
     ASSERT_GT(server.port(), 0);
     std::vector<uint8_t> image(32 << 20, 0xFF);
@@ -165,7 +165,7 @@ TEST_P(FlashromPresets, IdentifyWriteVerify) {
     EXPECT_EQ(Slurp(server.array()), image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, FlashromPresets, ::testing::ValuesIn(kPresetCases),
+INSTANTIATE_TEST_SUITE_P(All, FlashromPresets, ::testing::ValuesIn(kPresetCases),
                          [](const auto& info) { return std::string(info.param.preset); });
 
 }  // namespace

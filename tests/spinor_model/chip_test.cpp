@@ -81,7 +81,7 @@ TEST(SpiNorChip, AnswersEachIdForm) {
     }
 }
 
-TEST(SpiNorChip, ProgramNeedsWriteEnableClearsBitsWrapsInPage) {
+TEST(SpiNorChip, ProgramNeedsWrenClearsBitsWrapsInPage) {
     Rig rig("uniform16m");
     rig.Frame({0x02, 0x00, 0x10, 0x00, 0x12});  // no write enable: ignored
     EXPECT_EQ(rig.array[0x1000], 0xFF);
@@ -138,7 +138,7 @@ TEST(SpiNorChip, AddressFormsAndBankRegister) {
     EXPECT_EQ(rig.Read({0x03, 0x00, 0x00, 0x10}, 1)[0], 0x10);
 }
 
-TEST(SpiNorChip, ThreeByteReadPastSixteenMiBFollowsThePreset) {
+TEST(SpiNorChip, ThreeByteReadPast16MiBFollowsThePreset) {
     struct Case {
         const char* preset;
         uint8_t expected;
@@ -203,7 +203,7 @@ TEST(SpiNorChip, TopHybridSplitsTheLastTwoSectors) {
     EXPECT_FALSE(rig.chip.Protected(kSector - 1)) << "bottom sector is one unit here";
 }
 
-TEST(SpiNorChip, BlockProtectBitsGuardTheTopAndRefuseChipErase) {
+TEST(SpiNorChip, ProtectBitsGuardTheTopAndRefuseChipErase) {
     Rig rig("uniform16m");
     rig.Wren();
     rig.Frame({0x01, 0x18});  // BP = 6: the upper half
@@ -251,7 +251,7 @@ TEST(SpiNorChip, PowerCycleResetsVolatileStateOnly) {
     EXPECT_EQ(rig.Read({0x35}, 1)[0], 0x02);
 }
 
-TEST(SpiNorChip, UnknownCommandsAndDeselectedChipChangeNothing) {
+TEST(SpiNorChip, UnknownCommandsAndDeselectedChipDoNothing) {
     Rig rig("uniform16m");
     rig.Wren();
     for (uint8_t op : {0x00, 0x11, 0x3D, 0xA5, 0xFF}) {

@@ -133,7 +133,7 @@ class LauncherKeys : public ::testing::TestWithParam<DemoCase> {};
 
 // Keys from the command line: DEMO.PRJ selected, the RUN screen opened and AUTO run, on each
 // model (the Cortex-M's program needs the FPGA image the RUN screen loads first).
-TEST_P(LauncherKeys, RunAutoOnTheDemoProject) {
+TEST_P(LauncherKeys, RunAutoOnDemoProject) {
     const DemoCase& c = GetParam();
     const Launched run = Launch(std::string("--target ") + c.target +
                                 " --keys DOWN,ENTER,ENTER,UP,ENTER,ENTER --dump 16");

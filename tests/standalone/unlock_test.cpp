@@ -23,7 +23,7 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
 
 class Unlock : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(Unlock, WrongThenRightPasswordOpensCard) {
+TEST_P(Unlock, BadThenGoodPasswordOpensCard) {
     const ModeCase& c = GetParam();
     Board board(kLockedCard);
     PutProject(board, "p.prj", ScriptProject("exit 5"));

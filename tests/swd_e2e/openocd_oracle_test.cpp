@@ -79,7 +79,7 @@ TEST(OpenOcdOracle, DumpsWhatOurProgramWrote) {
     }
 }
 
-TEST(OpenOcdOracle, OurVerifyAndReadAgreeWithWhatOpenOcdWrote) {
+TEST(OpenOcdOracle, VerifyAndReadMatchWhatOpenOcdWrote) {
     SwdBoard board(DualBank());
     const Bytes image = RandomBytes(kLength, 23);
     board.Box().Write("/image.bin", image);

@@ -95,7 +95,7 @@ class EveryOperation : public testing::TestWithParam<Case> {
 
 #define EXPECT_DONE(r, pb) EXPECT_EQ((r).status, 5) << (r).out << (pb).board.FailInfo()
 
-TEST_P(EveryOperation, FlashOptionsOtp) {
+TEST_P(EveryOperation, OptionsAndOtp) {
     ProgramBoard pb(program(), mode());
     const SwdBoard& b = pb.board;
     const uint32_t from = pb.RangeStart();
@@ -198,7 +198,7 @@ TEST_P(EveryOperation, AutoSequence) {
 // Each main-flash handler of one AUTO run starts from the area's start, whatever the handler
 // before it left: with a word the chip cannot take (already 0), Read returns the chip's bytes
 // (not the buffer that Program fetched) and Verify finds that word.
-TEST_P(EveryOperation, HandlersAtArea) {
+TEST_P(EveryOperation, HandlerStarts) {
     ProgramBoard pb(program(), mode());
     const uint32_t bad = pb.RangeStart() + 0x10;
     pb.board.SetFlash(bad, {0, 0, 0, 0});

@@ -91,7 +91,7 @@ TEST(SectorFlash, ProgramClearsBitsPreconditions) {
     }
 }
 
-TEST(SectorFlash, BusyWhileProgrammingAndEraseAsSectorOrMass) {
+TEST(SectorFlash, BusyWhileProgrammingEraseSectorOrMass) {
     FlashBench b;
     b.Unlock();
     b.SetReg(kCr, 0x201);
@@ -252,7 +252,7 @@ TEST(SectorFlash, OptionWriteLockRdpRegression) {
     EXPECT_EQ(b.Read(0x1FFFC000) & 0xFFFF, 0xAAECu);
 }
 
-TEST(SectorFlash, Level2IsIrreversibleAndSilencesTheDebugPort) {
+TEST(SectorFlash, Level2IsIrreversibleAndSilencesDebugPort) {
     FlashBench b;
     b.OptionUnlock();
     b.SetReg(kOptCr, 0x0FFFCCEE);
@@ -290,7 +290,7 @@ TEST(SectorFlash, WriteProtectSectorBank2Optcr1) {
     EXPECT_EQ(b.FlashWord(0x100000), 0xFFFFFFFFu);
 }
 
-TEST(SectorFlash, OtpProgramsOnceAndItsLockBytesFreezeBlocks) {
+TEST(SectorFlash, OtpProgramsOnceAndLockBytesFreezeBlocks) {
     FlashBench b;
     b.ProgramWords(0x1FFF7800, {0xA5A5A5A5});
     b.ProgramWords(0x1FFF7A00, {0xFFFFFF00});  // lock block 0 only

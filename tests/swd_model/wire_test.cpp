@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kOk = 1, kWait = 2, kFault = 4, kSilent = 7;
 
-TEST(SwdWire, AnswersOnlyAfterTheSwitchSequenceAndALineReset) {
+TEST(SwdWire, AnswersOnlyAfterSwitchSequenceAndLineReset) {
     Bench b;
     WireHost host(b);
     uint32_t v = 0;

@@ -102,10 +102,10 @@ TEST_P(SwimFailure, ReportsItsLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mcu8Swim, SwimFailure, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Swim, SwimFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
 
-TEST(Mcu8Swim, VerifyNamesTheOffsetTheByteReadAndTheByteWanted) {
+TEST(Mcu8Swim, VerifyNamesOffsetByteReadAndByteWanted) {
     SwimJob job;
     WrongByte(job);
     const ProgramResult r = job.Run(kOpVerify);
