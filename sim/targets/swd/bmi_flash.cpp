@@ -13,8 +13,8 @@ constexpr double kOscHz = 8e6;
 constexpr uint64_t kLockNs = 100'000;
 }  // namespace
 
-BmiFlashController::BmiFlashController(const FlashSpec& spec, std::span<uint8_t> store)
-    : spec_(spec), store_(store) {}
+BmiFlashController::BmiFlashController(const FlashSpec& flash, std::span<uint8_t> store)
+    : spec_(flash), store_(store) {}
 
 bool BmiFlashController::Owns(uint32_t addr) const {
     return addr < kRomBytes || In(addr, kBmiFlashBase, spec_.flashBytes) ||

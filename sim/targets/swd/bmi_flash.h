@@ -41,7 +41,7 @@ constexpr uint32_t kBmiPage = 256;
 
 class BmiFlashController : public FlashController {
   public:
-    BmiFlashController(const FlashSpec& spec, std::span<uint8_t> store);
+    BmiFlashController(const FlashSpec& flash, std::span<uint8_t> store);
     static size_t StoreBytes(const FlashSpec& flash) { return flash.flashBytes; }
     static constexpr FlashFlagName kErrorFlagTable[] = {{"err", 2}};
     static constexpr std::span<const FlashFlagName> kErrorFlags{kErrorFlagTable};
