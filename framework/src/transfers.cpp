@@ -69,6 +69,10 @@ int GetBuf(int length) {
     return FileTransfer(false, length);
 }
 
+void GetBufWhole(int64_t length) {
+    if (GetBuf(static_cast<int>(length)) != length) FatalExit("Buffer data short");
+}
+
 int PutBuf(int length) {
     BufCursor = 0;
     if (BadLength(length)) return -1;

@@ -20,7 +20,7 @@ void Wait(const TapWait& w) {
 }
 
 void Fetch(int64_t bytes) {
-    if (GetBuf(static_cast<int>(bytes)) != bytes) FatalExit("Buffer data short");
+    GetBufWhole(bytes);
 }
 
 // The next n buffer bytes' bit 0, in order.

@@ -82,7 +82,7 @@ bool PollDone(int tries, int limit, uint8_t mask, uint8_t want, int16_t failB, i
 
 void Fetch(uint32_t address, uint32_t bytes) {
     SetBufAddr(address, 0);
-    if (GetBuf(static_cast<int>(bytes)) != static_cast<int>(bytes)) FatalExit("Buffer data short");
+    GetBufWhole(bytes);
 }
 
 void ReadID() {

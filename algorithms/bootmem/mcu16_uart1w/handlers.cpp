@@ -29,7 +29,7 @@ bool CodeSizeFits(const CodeFlash& code) {
 // an earlier job left in the buffer.
 void Fetch(uint32_t address, uint32_t bytes) {
     SetBufAddr(address, 0);
-    if (GetBuf(static_cast<int>(bytes)) != static_cast<int>(bytes)) FatalExit("Buffer data short");
+    GetBufWhole(bytes);
 }
 
 void SendHex(const uint8_t* bytes, int count) {

@@ -45,7 +45,7 @@ void BlockProgress(uint32_t address) {
 // earlier job left in the buffer.
 void Fetch(uint32_t bytes) {
     SetBufAddr(kFlashStart, 0);
-    if (GetBuf(static_cast<int>(bytes)) != static_cast<int>(bytes)) FatalExit("Buffer data short");
+    GetBufWhole(bytes);
 }
 
 Block TakeBlock() {

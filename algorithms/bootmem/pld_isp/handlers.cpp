@@ -14,7 +14,7 @@ enum Instruction : uint32_t {
 };
 
 void Fetch(int bytes) {
-    if (GetBuf(bytes) != bytes) FatalExit("Buffer data short");
+    GetBufWhole(bytes);
 }
 
 // Both halves of every row through IspReadRow.

@@ -33,7 +33,7 @@ void FollowBlockRead(const FlashArea& a, int64_t block, int64_t o) {
 
 // GetBuf of the whole area; FatalExit unless it all arrived.
 void FetchBuffer(const FlashArea& a) {
-    if (GetBuf(Length(a)) != Length(a)) FatalExit("Buffer data short");
+    GetBufWhole(Length(a));
 }
 
 // The area's power-on and connect, under the interrupt mask when the area asks for it; false

@@ -29,7 +29,7 @@ void ForEachBlock(int64_t length, bool setAddress, bool moveBuffer, Block block)
 }
 
 void FetchBlock() {
-    if (GetBuf(kBlockBytes) != kBlockBytes) FatalExit("Buffer data short");
+    GetBufWhole(kBlockBytes);
 }
 
 // Masked power-up, connect and read unlock, as Read and Verify begin.

@@ -42,7 +42,7 @@ uint32_t BufferWord(uint32_t o, int length) {
 // compared with it; the last block is padded with 0xFF.
 void EachBlock(int length, bool program) {
     SetBufAddr(0, 0);
-    if (GetBuf(length) != length) FatalExit("Buffer data short");
+    GetBufWhole(length);
     MaskTargetInterrupts();
     PowerOnSetup();
     const int blocks = Blocks(length, kBlockBytes);

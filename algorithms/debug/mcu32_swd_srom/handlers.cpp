@@ -48,7 +48,7 @@ void ReadId() {
 void Program() {
     const int length = RangeLength();
     SetBufAddr(0, 0);
-    if (GetBuf(length) != length) FatalExit("Buffer data short");
+    GetBufWhole(length);
     TargetPowerOn();
     const int rows = static_cast<int>((length + kRowBytes - 1) / kRowBytes);
     for (int r = 0; r < rows && !SromLinkFailed; ++r) {
@@ -101,7 +101,7 @@ void CompareRows(int length, Expected expected, Failure fail) {
 void Verify() {
     const int length = RangeLength();
     SetBufAddr(0, 0);
-    if (GetBuf(length) != length) FatalExit("Buffer data short");
+    GetBufWhole(length);
     TargetPowerOn();
     CompareRows(
         length, [length](uint32_t addr) { return BufferWord(addr, length); },

@@ -20,7 +20,7 @@ void Connect() {
 
 void Fetch() {
     SetBufAddr(0, 0);
-    if (GetBuf(kFlashBytes) != kFlashBytes) FatalExit("Buffer data short");
+    GetBufWhole(kFlashBytes);
 }
 
 // After the byte at address.

@@ -10,6 +10,8 @@ extern int ProgressStep;
 
 void SetBufAddr(int64_t address, int area);
 int GetBuf(int length);
+// GetBuf that ends the job with "Buffer data short" unless every byte asked for came.
+void GetBufWhole(int64_t length);
 uint8_t GetByte();
 uint16_t GetHalf();
 uint32_t GetWord();
